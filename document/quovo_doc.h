@@ -7,7 +7,7 @@
 
 #include "history/hist_mng.h"
 #include "history/hist_target.h"
-#include "model/document/doc_ui.h"
+#include "document/doc_ui.h"
 #include "model/img_inf.h"
 
 class CQuovoDocMng;

@@ -1,6 +1,6 @@
 // Document: loading, titles and numbering, the modified flag with the history, saving with the
 // warning about what the saver cannot keep, and result siblings.
-#include "model/document/quovo_doc.h"
+#include "document/quovo_doc.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include "formats/host_result.h"
 #include "formats/plugin_manager.h"
 #include "history/doc_cmds.h"
-#include "model/document/quovo_doc_mng.h"
+#include "document/quovo_doc_mng.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 

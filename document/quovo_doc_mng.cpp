@@ -1,5 +1,5 @@
 // Document manager: new images, opening files, paste as new, closing.
-#include "model/document/quovo_doc_mng.h"
+#include "document/quovo_doc_mng.h"
 
 #include <unistd.h>
 

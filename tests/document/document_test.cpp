@@ -7,7 +7,7 @@
 #include "formats/host_result.h"
 #include "formats/plugin_manager.h"
 #include "history/snapshots.h"
-#include "model/document/quovo_doc_mng.h"
+#include "document/quovo_doc_mng.h"
 #include "support/image_builders.h"
 #include "support/scripted_messages.h"
 #include "support/temp_dir.h"

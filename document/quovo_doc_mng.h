@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/document/doc_ui.h"
-#include "model/document/quovo_doc.h"
+#include "document/doc_ui.h"
+#include "document/quovo_doc.h"
 
 class CPluginMng;
 class IMessageBox;
