@@ -116,12 +116,16 @@ bool CQuovoDocMng::AnyModified() const {
 }
 
 bool CQuovoDocMng::CloseAllWithoutSaving() {
+  if (!ConfirmCloseAllWithoutSaving()) return false;
+  m_docs.clear();
+  return true;
+}
+
+bool CQuovoDocMng::ConfirmCloseAllWithoutSaving() {
   if (!AnyModified()) return false;
   const unsigned style = MSG_OKCANCEL | MSG_ICONWARNING;
   if (m_messages.Show("保存せずに全てのウィンドウを閉じます。\n続行すると未保存のウィンドウの情報は全て破棄されます。\n続行しますか？",
                       "", style) != MSG_ID_OK)
     return false;
-  if (m_messages.Show("本当に続行しますか？", "", style) != MSG_ID_OK) return false;
-  m_docs.clear();
-  return true;
+  return m_messages.Show("本当に続行しますか？", "", style) == MSG_ID_OK;
 }

@@ -28,6 +28,9 @@ class CQuovoDocMng {
   CQuovoDoc* PasteAsNew(const CImgInf& content);
   // Closes every document without saving after two confirmations; false when refused.
   bool CloseAllWithoutSaving();
+  // The two confirmations alone (for a caller that closes the windows of the documents
+  // first): true when some document is modified and both were answered OK.
+  bool ConfirmCloseAllWithoutSaving();
   bool AnyModified() const;
   void Close(CQuovoDoc* doc);
 

@@ -1,0 +1,17 @@
+// IAppDialogs: the file and new-image dialogs the program asks through. The GUI shows Qt
+// dialogs (QtAppDialogs); tests answer them from a script.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "document/doc_ui.h"
+
+class CFltrInfList;
+
+class IAppDialogs : public IDocDialogs {
+ public:
+  // The multiple-selection open dialog over the loaders of `list`, with the item `filter`
+  // preselected; on OK returns the chosen files and the chosen item.
+  virtual bool AskOpenPaths(const CFltrInfList& list, int& filter, std::vector<std::string>& paths) = 0;
+};

@@ -1,0 +1,347 @@
+// The image view: state, scrolling, zoom, titles, commands and painting of the visible area.
+#include "app/image_view.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "app/app_context.h"
+#include "app/doc_edit.h"
+#include "app/image_info_dialog.h"
+#include "document/quovo_doc.h"
+#include "shell/app_texts.h"
+#include "shell/command_ids.h"
+#include "shell/view_geometry.h"
+#include "shell/view_options.h"
+#include "shell/view_render.h"
+#include "shell/view_texts.h"
+
+namespace {
+
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+ImageView::ImageView(AppContext& app, CQuovoDoc& doc, int viewId, int windowNo, QWidget* parent)
+    : QAbstractScrollArea(parent), m_app(app), m_doc(doc), m_id(viewId), m_windowNo(windowNo) {
+  setMouseTracking(true);
+  viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  horizontalScrollBar()->setSingleStep(16);
+  verticalScrollBar()->setSingleStep(16);
+  m_doc.AttachView(this);
+  ClampState();
+  UpdateScrollRange();
+}
+
+ImageView::~ImageView() { m_doc.DetachView(this); }
+
+void ImageView::ClampState() {
+  const CImgInf& img = m_doc.m_imgInf;
+  m_state.bank = std::clamp(m_state.bank, 0, std::max(0, img.PalNum() - 1));
+  if (!img.HasAlpha() && (m_state.dispMode == 1 || m_state.dispMode == 2)) m_state.dispMode = 0;
+  if (m_state.level != IMG_ALL && !img.IsImgValid(m_state.level)) m_state.level = IMG_ALL;
+}
+
+RenderParams ImageView::Params() const {
+  RenderParams p;
+  p.image = &m_doc.m_imgInf;
+  p.zoom = m_state.zoom;
+  p.level = m_state.level;
+  p.bank = m_state.bank;
+  p.displayMode = m_state.dispMode;
+  p.blendType = m_state.blendType;
+  p.bilinear = m_state.bilinear;
+  ApplyOptionsToRender(m_app.Options(), &m_app.Background(), p);
+  const QColor window = palette().color(QPalette::Dark);
+  p.windowColour = RenderPixel(uint8_t(window.red()), uint8_t(window.green()), uint8_t(window.blue()));
+  return p;
+}
+
+QSize ImageView::LayoutSize(int zoomPercent) const {
+  RenderParams p = Params();
+  p.zoom = zoomPercent;
+  int w = 0, h = 0;
+  RenderLayoutSize(p, w, h);
+  return {w, h};
+}
+
+ViewGeometry ImageView::Geometry() const {
+  ViewGeometry g;
+  g.clientWidth = viewport()->width();
+  g.clientHeight = viewport()->height();
+  g.marginX = m_state.marginX;
+  g.marginY = m_state.marginY;
+  const QSize content = LayoutSize(m_state.zoom);
+  g.layoutWidth = content.width();
+  g.layoutHeight = content.height();
+  g.centred = (m_app.Options().m_dwFlag & ENVF_CENTER) != 0;
+  return g;
+}
+
+QPoint ImageView::Origin() const {
+  const CPoint o = ImageOrigin(Geometry());
+  return QPoint(o.x - horizontalScrollBar()->value(), o.y - verticalScrollBar()->value());
+}
+
+void ImageView::UpdateScrollRange() {
+  const ViewGeometry g = Geometry();
+  const QSize client = viewport()->size();
+  horizontalScrollBar()->setRange(0, std::max(0, ScrollWidth(g) - client.width()));
+  verticalScrollBar()->setRange(0, std::max(0, ScrollHeight(g) - client.height()));
+  horizontalScrollBar()->setPageStep(std::max(1, client.width()));
+  verticalScrollBar()->setPageStep(std::max(1, client.height()));
+}
+
+void ImageView::RefreshTitle() { emit titleChanged(TitleText()); }
+
+QString ImageView::TitleText() const {
+  return Q(ViewTitle(m_doc.m_strDispTitle, m_doc.IsModified(), m_state.zoom, m_doc.m_imgInf, m_state.level,
+                     m_state.bank, m_windowNo, m_doc.CountViews()));
+}
+
+QString ImageView::StatusText(int levelUnderPointer) const {
+  return Q(ViewStatusText(m_doc.m_imgInf, m_state.bank, levelUnderPointer));
+}
+
+int ImageView::LevelAt(const QPoint& p, QPoint& levelPos) const {
+  const QPoint o = Origin();
+  CPoint pos;
+  const int level = ::LevelAt(m_doc.m_imgInf, m_state.level, m_state.zoom, CPoint{p.x() - o.x(), p.y() - o.y()}, &pos);
+  levelPos = QPoint(pos.x, pos.y);
+  return level;
+}
+
+void ImageView::ShowLevel(int level, bool force) {
+  if (level != IMG_ALL && !m_doc.m_imgInf.IsImgValid(level)) return;
+  if (level == m_state.level && !force) return;
+  m_state.level = level;
+  UpdateScrollRange();
+  RefreshTitle();
+  viewport()->update();
+}
+
+void ImageView::FrameFitViewSize(bool flag) {
+  if (flag) ResizeFrameToImage();
+}
+
+void ImageView::UpdateView(int64_t, int64_t, int64_t) {
+  ClampState();
+  const int levels = m_doc.m_imgInf.ImgNum();
+  if (levels != m_lastLevelCount) {
+    m_lastLevelCount = levels;
+    emit levelsChanged();
+  }
+  UpdateScrollRange();
+  RefreshTitle();
+  viewport()->update();
+}
+
+void ImageView::SetZoom(int value, const QPoint* anchor, bool force, bool centre) {
+  const ViewGeometry g = Geometry();
+  const CPoint scroll{horizontalScrollBar()->value(), verticalScrollBar()->value()};
+  const QSize newSize = LayoutSize(std::clamp(value, kZoomMin, kZoomMax));
+  CPoint a;
+  if (anchor) a = CPoint{anchor->x(), anchor->y()};
+  const ZoomChange z = ::SetZoom(g, m_state.zoom, scroll, value, anchor ? &a : nullptr, force, centre,
+                                 newSize.width(), newSize.height());
+  if (!z.changed) return;
+  m_state.zoom = z.zoom;
+  UpdateScrollRange();
+  horizontalScrollBar()->setValue(z.scroll.x);
+  verticalScrollBar()->setValue(z.scroll.y);
+  RefreshTitle();
+  viewport()->update();
+}
+
+int ImageView::FitZoom() const {
+  const QSize size = LayoutSize(100);
+  return ::FitZoom(size.width(), size.height(), viewport()->width(), viewport()->height());
+}
+
+void ImageView::ResizeFrameToImage() {
+  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (!frame) return;
+  const QSize content = LayoutSize(m_state.zoom) + QSize(2 * m_state.marginX, 2 * m_state.marginY);
+  const QSize extra = frame->size() - viewport()->size();
+  QSize want = content + extra;
+  if (QWidget* area = frame->parentWidget()) want = want.boundedTo(area->size());
+  frame->resize(want);
+}
+
+void ImageView::SetBank(int bank) {
+  m_state.bank = bank;
+  ClampState();
+  RefreshTitle();
+  viewport()->update();
+}
+
+void ImageView::SetDispMode(int mode) {
+  m_state.dispMode = mode;
+  ClampState();
+  viewport()->update();
+}
+
+bool ImageView::OnCommand(int id) {
+  const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+  switch (id) {
+    case CMD_VIEW_RGB: case CMD_VIEW_ALPHA: case CMD_VIEW_BLEND: case CMD_VIEW_HIDDEN:
+      SetDispMode(id - CMD_VIEW_RGB);
+      return true;
+    case CMD_BLEND_ALPHA: case CMD_BLEND_ADD: case CMD_BLEND_SUB: case CMD_BLEND_MUL:
+      m_state.blendType = id - CMD_BLEND_ALPHA;
+      viewport()->update();
+      return true;
+    case CMD_VIEW_BILINEAR:
+      m_state.bilinear = !m_state.bilinear;
+      viewport()->update();
+      return true;
+    case CMD_LEVEL_ALL:
+      ShowLevel(IMG_ALL, false);
+      return true;
+    case CMD_ZOOM_IN: case CMD_ZOOM_OUT: case CMD_ZOOM_100:
+      SetZoom(id == CMD_ZOOM_IN ? ZoomStepUp(m_state.zoom) : id == CMD_ZOOM_OUT ? ZoomStepDown(m_state.zoom) : 100);
+      if (shift) ResizeFrameToImage();
+      return true;
+    case CMD_ZOOM_DIALOG: {
+      bool ok = false;
+      const int z = QInputDialog::getInt(this, QString::fromUtf8(kZoomDialogTitle), QStringLiteral("倍率(%)"),
+                                         m_state.zoom, kZoomMin, kZoomMax, 1, &ok);
+      if (ok) SetZoom(z);
+      return true;
+    }
+    case CMD_ZOOM_FIT_WINDOW:
+      SetZoom(FitZoom(), nullptr, false, true);
+      return true;
+    case CMD_ZOOM_FIT_FRAME:
+      ResizeFrameToImage();
+      return true;
+    case CMD_IMAGE_INFO:
+      ShowImageInfoDialog(this, m_doc);
+      return true;
+    case CMD_ROT_RIGHT: case CMD_ROT_LEFT: case CMD_ROT_180: case CMD_FLIP_H: case CMD_FLIP_V: {
+      static const char* const names[] = {"右90°回転", "左90°回転", "180°回転", "左右反転", "上下反転"};
+      const int k = id - CMD_ROT_RIGHT;
+      EditContent(m_doc, names[k], [k](CImgInf& img) {
+        switch (k) {
+          case 0: return img.Rot90R();
+          case 1: return img.Rot90L();
+          case 2: return img.FlipH() && img.FlipV();
+          case 3: return img.FlipH();
+          default: return img.FlipV();
+        }
+      });
+      return true;
+    }
+    default:
+      break;
+  }
+  if (id >= CMD_LEVEL_0 && id <= CMD_LEVEL_9) {
+    ShowLevel(id - CMD_LEVEL_0, false);
+    return true;
+  }
+  return false;
+}
+
+bool ImageView::OnUpdateCommand(int id, CmdUi& ui) {
+  const CImgInf& img = m_doc.m_imgInf;
+  const bool valid = img.IsImgValid(0);
+  switch (id) {
+    case CMD_VIEW_RGB:
+      ui.enabled = true;
+      ui.checked = m_state.dispMode == 0;
+      return true;
+    case CMD_VIEW_ALPHA: case CMD_VIEW_BLEND:
+      ui.enabled = img.HasAlpha();
+      ui.checked = m_state.dispMode == id - CMD_VIEW_RGB;
+      return true;
+    case CMD_VIEW_HIDDEN:
+      ui.enabled = true;
+      ui.checked = m_state.dispMode == 3;
+      return true;
+    case CMD_BLEND_ALPHA: case CMD_BLEND_ADD: case CMD_BLEND_SUB: case CMD_BLEND_MUL:
+      ui.enabled = true;
+      ui.checked = m_state.blendType == id - CMD_BLEND_ALPHA;
+      return true;
+    case CMD_VIEW_BILINEAR:
+      ui.enabled = true;
+      ui.checked = m_state.bilinear;
+      return true;
+    case CMD_LEVEL_ALL:
+      ui.enabled = true;
+      ui.checked = m_state.level == IMG_ALL;
+      return true;
+    case CMD_ZOOM_IN: ui.enabled = m_state.zoom < kZoomMax; return true;
+    case CMD_ZOOM_OUT: ui.enabled = m_state.zoom > kZoomMin; return true;
+    case CMD_ZOOM_100: case CMD_ZOOM_DIALOG: case CMD_ZOOM_FIT_WINDOW: case CMD_ZOOM_FIT_FRAME: case CMD_IMAGE_INFO:
+      ui.enabled = true;
+      return true;
+    case CMD_ROT_RIGHT: case CMD_ROT_LEFT: case CMD_ROT_180: case CMD_FLIP_H: case CMD_FLIP_V:
+      ui.enabled = valid;
+      return true;
+    default:
+      break;
+  }
+  if (id >= CMD_LEVEL_0 && id <= CMD_LEVEL_9) {
+    ui.enabled = img.IsImgValid(id - CMD_LEVEL_0);
+    ui.checked = m_state.level == id - CMD_LEVEL_0;
+    return true;
+  }
+  return false;
+}
+
+void ImageView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  const RenderParams params = Params();
+  const QPoint o = Origin();
+  for (const QRect& rect : event->region()) {
+    // Only the clip rectangle is rendered, in layout pixels.
+    const QRect area = rect.translated(-o);
+    QImage part(area.size(), QImage::Format_RGB32);
+    RenderView(params, CRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+               reinterpret_cast<uint32_t*>(part.bits()), part.bytesPerLine());
+    painter.drawImage(rect.topLeft(), part);
+  }
+}
+
+void ImageView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollRange();
+}
+
+void ImageView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void ImageView::mouseMoveEvent(QMouseEvent* event) {
+  QPoint pos;
+  const int level = LevelAt(event->position().toPoint(), pos);
+  emit pointerMoved(this, level, pos);
+  QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void ImageView::leaveEvent(QEvent* event) {
+  emit pointerMoved(this, -1, {});
+  QAbstractScrollArea::leaveEvent(event);
+}
+
+void ImageView::wheelEvent(QWheelEvent* event) {
+  QAbstractScrollArea::wheelEvent(event);
+  QPoint pos;
+  const int level = LevelAt(event->position().toPoint(), pos);
+  emit pointerMoved(this, level, pos);
+}
+
+void ImageView::contextMenuEvent(QContextMenuEvent* event) { emit contextMenuAt(this, event->globalPos()); }
+
+void ImageView::focusInEvent(QFocusEvent* event) {
+  m_doc.SetActiveView(this);
+  emit activated(this);
+  QAbstractScrollArea::focusInEvent(event);
+}

@@ -1,0 +1,115 @@
+// quovo: the desktop program. Start-up and exit in their fixed order, and the hand-over of a
+// second start's files to the running instance.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "app/qt_app_dialogs.h"
+#include "app/qt_message_box.h"
+#include "app/single_instance.h"
+#include "platform/version.h"
+#include "shell/app_texts.h"
+#include "shell/handover.h"
+
+namespace {
+
+// How long a second start keeps trying to reach the first.
+constexpr int kHandOverTimeoutMs = 10000;
+
+// The file arguments: everything after the program name that is not an option of Qt's.
+std::vector<std::string> FileArguments(int argc, char** argv) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--") {
+      for (++i; i < argc; ++i) files.emplace_back(argv[i]);
+      break;
+    }
+    if (a.size() > 1 && a[0] == '-') {
+      // Qt's own options with a value.
+      if ((a == "-platform" || a == "-display" || a == "-style" || a == "-qwindowgeometry") && i + 1 < argc) ++i;
+      continue;
+    }
+    files.push_back(a);
+  }
+  return files;
+}
+
+int SecondStart(int argc, char** argv, const std::vector<std::string>& files) {
+  QCoreApplication core(argc, argv);
+  const HandoverBuild build = BuildFilesOpenCommand(files, QDir::currentPath().toStdString());
+  if (!build.ok) {
+    std::fprintf(stderr, "quovo: %s\n", build.message.c_str());
+    return 2;
+  }
+  if (!SingleInstance::HandOver(InstanceKey(), QByteArray::fromStdString(build.command), kHandOverTimeoutMs)) {
+    std::fprintf(stderr, "quovo: Quovo is already running but did not take the files within %d seconds\n",
+                 kHandOverTimeoutMs / 1000);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-v")) {
+    std::printf("quovo %s\n", VersionText(QUOVEX_VERSION_MAJOR, QUOVEX_VERSION_MINOR, QUOVEX_VERSION_PATCH).c_str());
+    return 0;
+  }
+  // 1-2. Version text and the settings root (the per-user store path).
+  AppPaths paths = DefaultAppPaths();
+  // 3. Seed the pseudo-random generator.
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch()).count();
+  std::srand(unsigned(std::time(nullptr) + ms));
+  // 4. The command line: file names to open.
+  const std::vector<std::string> files = FileArguments(argc, argv);
+  // 5. One instance per user: a second start hands its files over and ends.
+  SingleInstance instance(InstanceKey());
+  if (!instance.Claim()) return SecondStart(argc, argv, files);
+
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quovo"));
+  QApplication::setOrganizationName(QStringLiteral("Norrwick"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/quovo.png")));
+  // The first instance listens from the start; texts wait until the window is ready.
+  instance.Listen();
+
+  MainWindow* mainWindow = nullptr;
+  QtMessageBox messages([&mainWindow]() -> QWidget* {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return mainWindow;
+  });
+  QtAppDialogs dialogs;
+  AppContext app(paths, messages, &dialogs);
+  dialogs.SetProfile(&app.Profile());
+  // 6-9. Help path, the recent-file list (in the store).
+  app.LoadStore();
+  // 10-11. The main frame.
+  auto window = std::make_unique<MainWindow>(app);
+  mainWindow = window.get();
+  dialogs.SetParent(mainWindow);
+  // 13-16. Options, plug-ins, view background, reduction settings.
+  app.Start();
+  // 17. Drops (accepted by the window), placements, show.
+  window->RestorePlacement();
+  window->show();
+  // 18. The files of the command line, then whatever other starts handed over meanwhile.
+  for (const std::string& f : files) window->OpenPath(f);
+  instance.SetHandler([w = window.get()](const QString& text) { w->HandleInstanceCommand(text); });
+
+  const int status = qapp.exec();
+  // Exit: views and documents close with the window; options and reduction settings are
+  // written back and the modules unloaded.
+  window.reset();
+  app.Exit();
+  return status;
+}

@@ -1,0 +1,293 @@
+// The main frame: construction, command routing, the update function, child frames, drops,
+// closing and window placements.
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/app_context.h"
+#include "app/child_frame.h"
+#include "app/command_actions.h"
+#include "app/image_view.h"
+#include "app/info_window.h"
+#include "app/status_progress.h"
+#include "document/quovo_doc.h"
+#include "platform/message_box.h"
+#include "shell/command_ids.h"
+#include "shell/handover.h"
+#include "shell/window_placement.h"
+
+MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), m_app(app) {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("Quovo"));
+  setAcceptDrops(true);
+  m_mdi = new QMdiArea(this);
+  m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setCentralWidget(m_mdi);
+  m_actions = new CommandActions(this);
+  m_actions->BuildMenuBar(menuBar());
+  m_progress = new StatusProgress(this, statusBar());
+  statusBar()->showMessage(QStringLiteral("レディ"));
+  m_info = new InfoWindow(this);
+  addDockWidget(Qt::RightDockWidgetArea, m_info);
+  m_info->hide();
+  m_recent.Load(m_app.Profile());
+  m_actions->SetRecentFiles(m_recent.Entries());
+  connect(m_actions, &CommandActions::triggered, this, &MainWindow::RunCommand);
+  connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    if (auto* frame = qobject_cast<ChildFrame*>(w); frame && frame->View())
+      frame->Document()->SetActiveView(frame->View());
+    UpdateCommands();
+  });
+  // Menus show the state of the moment they open.
+  for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+    connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommands);
+  m_app.Plugins().SetProgressIndicator(m_progress);
+  resize(1024, 720);
+  UpdateCommands();
+}
+
+MainWindow::~MainWindow() {
+  m_app.Plugins().SetProgressIndicator(nullptr);
+  // Views leave their documents before the documents go.
+  for (ChildFrame* f : Frames()) delete f;
+}
+
+ImageView* MainWindow::ActiveView() const {
+  auto* frame = qobject_cast<ChildFrame*>(m_mdi->activeSubWindow());
+  if (!frame) {
+    // Without a focused window (tests, start-up) the top-most frame is the active one.
+    const auto list = m_mdi->subWindowList(QMdiArea::StackingOrder);
+    if (!list.isEmpty()) frame = qobject_cast<ChildFrame*>(list.back());
+  }
+  return frame ? frame->View() : nullptr;
+}
+
+CQuovoDoc* MainWindow::ActiveDocument() const {
+  ImageView* v = ActiveView();
+  return v ? &v->Document() : nullptr;
+}
+
+std::vector<ChildFrame*> MainWindow::Frames() const {
+  std::vector<ChildFrame*> frames;
+  for (QMdiSubWindow* w : m_mdi->subWindowList())
+    if (auto* f = qobject_cast<ChildFrame*>(w)) frames.push_back(f);
+  return frames;
+}
+
+void MainWindow::RunCommand(int id) {
+  if (m_progress->IsRunning()) return;
+  ImageView* view = ActiveView();
+  CQuovoDoc* doc = view ? &view->Document() : nullptr;
+  if (!(view && view->OnCommand(id)) && !(doc && OnDocCommand(*doc, id))) OnCommand(id);
+  UpdateCommands();
+}
+
+void MainWindow::UpdateCommands() {
+  ImageView* view = ActiveView();
+  CQuovoDoc* doc = view ? &view->Document() : nullptr;
+  m_actions->Update([&](int id, CmdUi& ui) {
+    return (view && view->OnUpdateCommand(id, ui)) || (doc && OnUpdateDocCommand(*doc, id, ui)) ||
+           OnUpdateCommand(id, ui);
+  });
+}
+
+bool MainWindow::OnDocCommand(CQuovoDoc& doc, int id) {
+  switch (id) {
+    case CMD_FILE_SAVE:
+      if (doc.Save()) AddRecent(doc.PathName());
+      for (ChildFrame* f : Frames())
+        if (f->Document() == &doc) f->View()->UpdateView(0, 0, 0);
+      return true;
+    case CMD_FILE_SAVE_AS:
+      if (doc.SaveAs()) AddRecent(doc.PathName());
+      for (ChildFrame* f : Frames())
+        if (f->Document() == &doc) f->View()->UpdateView(0, 0, 0);
+      return true;
+    case CMD_FILE_CLOSE:
+      CloseDocumentFrames(&doc);
+      return true;
+    default:
+      return OnEditCommand(doc, id);
+  }
+}
+
+bool MainWindow::OnUpdateDocCommand(CQuovoDoc& doc, int id, CmdUi& ui) {
+  switch (id) {
+    case CMD_FILE_SAVE: case CMD_FILE_SAVE_AS: case CMD_FILE_CLOSE:
+      ui.enabled = true;
+      return true;
+    default:
+      return OnUpdateEditCommand(doc, id, ui);
+  }
+}
+
+bool MainWindow::OnCommand(int id) {
+  return OnFileCommand(id) || OnViewCommand(id) || OnWindowCommand(id) || OnAppCommand(id);
+}
+
+bool MainWindow::OnUpdateCommand(int id, CmdUi& ui) {
+  return OnUpdateFileCommand(id, ui) || OnUpdateViewCommand(id, ui) || OnUpdateWindowCommand(id, ui) ||
+         OnUpdateAppCommand(id, ui);
+}
+
+ChildFrame* MainWindow::OpenFrame(CQuovoDoc& doc) {
+  int windowNo = 1;
+  for (ChildFrame* f : Frames())
+    if (f->Document() == &doc) windowNo = std::max(windowNo, f->View()->WindowNo() + 1);
+  auto* view = new ImageView(m_app, doc, m_nextViewId++, windowNo);
+  auto* frame = new ChildFrame(*this, view);
+  m_mdi->addSubWindow(frame);
+  connect(view, &ImageView::pointerMoved, this, &MainWindow::ViewPointerMoved);
+  connect(view, &ImageView::contextMenuAt, this, &MainWindow::ShowContextMenu);
+  connect(view, &ImageView::activated, this, [this](ImageView*) { UpdateCommands(); });
+  frame->resize(std::min(m_mdi->width() * 3 / 4, 640), std::min(m_mdi->height() * 3 / 4, 480));
+  frame->show();
+  m_mdi->setActiveSubWindow(frame);
+  // Every view of the document shows the window numbers once there are several.
+  doc.UpdateAllViews();
+  UpdateCommands();
+  return frame;
+}
+
+CQuovoDoc* MainWindow::OpenPath(const std::string& path) {
+  if (path.find('"') != std::string::npos) {
+    // Such a name cannot be passed on or quoted safely.
+    m_app.Messages().Show(path + "\n\nファイル名に \" を含むファイルは開けません。", "", MSG_OK | MSG_ICONERROR);
+    return nullptr;
+  }
+  CQuovoDoc* doc = m_app.Docs().OpenDocumentFile(path);
+  if (!doc) {
+    UpdateCommands();
+    return nullptr;
+  }
+  AddRecent(doc->PathName());
+  OpenFrame(*doc);
+  return doc;
+}
+
+void MainWindow::HandleInstanceCommand(const QString& text) {
+  const auto names = ParseFilesOpenCommand(text.toStdString());
+  if (!names) return;
+  if (isMinimized()) showNormal(); else show();
+  raise();
+  activateWindow();
+  for (const std::string& name : *names) OpenPath(name);
+}
+
+bool MainWindow::CanCloseDocument(CQuovoDoc& doc) {
+  if (!doc.IsModified()) return true;
+  const int answer = m_app.Messages().Show(doc.m_strDispTitle + " への変更を保存しますか?", "",
+                                           MSG_YESNOCANCEL | MSG_ICONWARNING);
+  if (answer == MSG_ID_NO) return true;
+  if (answer != MSG_ID_YES) return false;
+  const bool saved = doc.Save();
+  if (saved) AddRecent(doc.PathName());
+  return saved;
+}
+
+void MainWindow::FrameClosed(CQuovoDoc* doc) {
+  if (doc->CountViews() == 0) {
+    m_info->Clear();
+    m_app.Docs().Close(doc);
+  } else {
+    doc->UpdateAllViews();
+  }
+  QTimer::singleShot(0, this, &MainWindow::UpdateCommands);
+}
+
+void MainWindow::CloseDocumentFrames(CQuovoDoc* doc) {
+  if (!CanCloseDocument(*doc)) return;
+  // Asked once: the frames then close without asking again.
+  doc->SetModifiedFlag(false);
+  for (ChildFrame* f : Frames())
+    if (f->Document() == doc) f->close();
+}
+
+bool MainWindow::CloseAll(bool ask) {
+  for (ChildFrame* f : Frames()) {
+    if (!f->View()) continue;
+    CQuovoDoc* doc = f->Document();
+    if (ask && !CanCloseDocument(*doc)) return false;
+    doc->SetModifiedFlag(false);
+    for (ChildFrame* g : Frames())
+      if (g->Document() == doc) g->close();
+  }
+  return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!CloseAll(true)) {
+    event->ignore();
+    return;
+  }
+  SavePlacement();
+  m_recent.Save(m_app.Profile());
+  event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  event->acceptProposedAction();
+  activateWindow();
+  for (const QUrl& url : urls)
+    if (url.isLocalFile()) OpenPath(url.toLocalFile().toStdString());
+}
+
+void MainWindow::ViewPointerMoved(ImageView* view, int level, QPoint pos) {
+  if (view == ActiveView()) m_info->ShowPointer(*view, level, pos);
+}
+
+void MainWindow::ShowContextMenu(ImageView* view, QPoint globalPos) {
+  m_mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()->parentWidget()));
+  UpdateCommands();
+  std::unique_ptr<QMenu> menu(m_actions->BuildPopup(0, this));
+  if (menu) menu->exec(globalPos);
+}
+
+namespace {
+
+CRect ToCRect(const QRect& r) { return CRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+QRect ToQRect(const CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+}  // namespace
+
+void MainWindow::SavePlacement() {
+  WindowPlacement main;
+  main.rect = ToCRect(normalGeometry().isValid() ? normalGeometry() : geometry());
+  main.show = isMaximized() ? kShowMaximised : isMinimized() ? kShowMinimised : kShowNormal;
+  ::SavePlacement(m_app.Profile(), PLACED_MAIN, main);
+  WindowPlacement info;
+  info.rect = ToCRect(m_info->geometry());
+  info.show = m_info->isVisible() ? kShowNormal : kShowHide;
+  ::SavePlacement(m_app.Profile(), PLACED_INFO, info);
+}
+
+void MainWindow::RestorePlacement() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const CRect work = ToCRect(screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+  const CRect current = ToCRect(geometry());
+  const RestoredPlacement main =
+      ::RestorePlacement(PLACED_MAIN, LoadPlacement(m_app.Profile(), PLACED_MAIN, current), current, work);
+  if (main.apply) setGeometry(ToQRect(main.rect));
+  if (main.show == kShowMaximised) setWindowState(Qt::WindowMaximized);
+  const CRect infoNow = ToCRect(m_info->geometry());
+  const RestoredPlacement info =
+      ::RestorePlacement(PLACED_INFO, LoadPlacement(m_app.Profile(), PLACED_INFO, infoNow), infoNow, work);
+  m_info->setVisible(info.show != kShowHide);
+}

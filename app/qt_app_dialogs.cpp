@@ -1,0 +1,148 @@
+// File dialogs over the plug-in filters, and the new-image dialog.
+#include "app/qt_app_dialogs.h"
+
+#include <QButtonGroup>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "formats/filter_list.h"
+#include "settings/profile.h"
+#include "shell/recent_files.h"
+
+namespace {
+
+QString ItemFilter(const FltrInf& item) {
+  QString patterns = QString::fromStdString(item.patterns);
+  patterns.replace(';', ' ');
+  QString name = QString::fromStdString(item.FltrName);
+  // The item names end in "(patterns)" already; Qt reads the patterns from the last brackets.
+  const int open = name.lastIndexOf('(');
+  if (open > 0 && name.endsWith(')')) name = name.left(open).trimmed();
+  return name + QStringLiteral(" (") + patterns + QStringLiteral(")");
+}
+
+bool FolderExists(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isDir(); }
+
+std::string StartFolder(const CProfile* profile, const std::string& proposed) {
+  const CProfile none;
+  return FileDialogStartFolder(profile ? *profile : none, "", proposed, FolderExists);
+}
+
+}  // namespace
+
+QString QtFilterString(const CFltrInfList& list) {
+  QStringList lines;
+  for (int i = 0; i < list.Count(); ++i) lines << ItemFilter(*list.GetItem(i));
+  return lines.join(QStringLiteral(";;"));
+}
+
+bool QtAppDialogs::AskOpenPaths(const CFltrInfList& list, int& filter, std::vector<std::string>& paths) {
+  QFileDialog dlg(m_parent, QStringLiteral("開く"));
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setFileMode(QFileDialog::ExistingFiles);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  QStringList filters;
+  for (int i = 0; i < list.Count(); ++i) filters << ItemFilter(*list.GetItem(i));
+  dlg.setNameFilters(filters);
+  if (filter >= 0 && filter < filters.size()) dlg.selectNameFilter(filters[filter]);
+  dlg.setDirectory(QString::fromStdString(StartFolder(m_profile, "")));
+  if (dlg.exec() != QDialog::Accepted) return false;
+  const QStringList files = dlg.selectedFiles();
+  if (files.isEmpty()) return false;
+  filter = int(filters.indexOf(dlg.selectedNameFilter()));
+  paths.clear();
+  for (const QString& f : files) paths.push_back(f.toStdString());
+  if (m_profile) RememberFileDialogFolder(*m_profile, paths.front());
+  return true;
+}
+
+bool QtAppDialogs::AskSavePath(const CFltrInfList& list, std::string& path, int& filter) {
+  QFileDialog dlg(m_parent, QStringLiteral("名前を付けて保存"));
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  QStringList filters;
+  for (int i = 0; i < list.Count(); ++i) filters << ItemFilter(*list.GetItem(i));
+  dlg.setNameFilters(filters);
+  if (filter >= 0 && filter < filters.size()) dlg.selectNameFilter(filters[filter]);
+  dlg.setDirectory(QString::fromStdString(StartFolder(m_profile, path)));
+  dlg.selectFile(QFileInfo(QString::fromStdString(path)).fileName());
+  // The extension follows the chosen type.
+  auto syncSuffix = [&dlg, &list, &filters](const QString& chosen) {
+    const FltrInf* item = list.GetItem(int(filters.indexOf(chosen)));
+    if (!item) return;
+    QString ext = QString::fromStdString(item->patterns).section(';', 0, 0);
+    ext.remove(QStringLiteral("*."));
+    dlg.setDefaultSuffix(ext);
+  };
+  syncSuffix(dlg.selectedNameFilter());
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, syncSuffix);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  path = dlg.selectedFiles().front().toStdString();
+  filter = int(filters.indexOf(dlg.selectedNameFilter()));
+  if (filter < 0) filter = 0;
+  if (m_profile) RememberFileDialogFolder(*m_profile, path);
+  return true;
+}
+
+bool QtAppDialogs::AskNewImage(NewImageParams& params) {
+  QDialog dlg(m_parent);
+  dlg.setObjectName(QStringLiteral("newImageDialog"));
+  dlg.setWindowTitle(QStringLiteral("新規作成"));
+  auto* layout = new QVBoxLayout(&dlg);
+  auto* form = new QFormLayout;
+  auto* width = new QSpinBox(&dlg);
+  auto* height = new QSpinBox(&dlg);
+  width->setRange(1, 9999);
+  height->setRange(1, 9999);
+  width->setValue(params.width);
+  height->setValue(params.height);
+  form->addRow(QStringLiteral("幅(&W)"), width);
+  form->addRow(QStringLiteral("高さ(&H)"), height);
+  RGBA colour = params.colour;
+  auto* colourButton = new QPushButton(QStringLiteral("初期化カラー(&C)"), &dlg);
+  auto paint = [colourButton, &colour] {
+    QPixmap swatch(24, 14);
+    swatch.fill(QColor(colour.r, colour.g, colour.b));
+    colourButton->setIcon(QIcon(swatch));
+  };
+  paint();
+  QObject::connect(colourButton, &QPushButton::clicked, &dlg, [&] {
+    const QColor c = QColorDialog::getColor(QColor(colour.r, colour.g, colour.b), &dlg);
+    if (!c.isValid()) return;
+    colour = RGBA{uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), colour.a};
+    paint();
+  });
+  form->addRow(QString(), colourButton);
+  auto* modes = new QButtonGroup(&dlg);
+  auto* direct = new QRadioButton(QStringLiteral("ダイレクトカラー(&D)"), &dlg);
+  auto* indexed = new QRadioButton(QStringLiteral("インデックスカラー(&I)"), &dlg);
+  modes->addButton(direct, 0);
+  modes->addButton(indexed, 1);
+  (params.mode == 1 ? indexed : direct)->setChecked(true);
+  auto* modeRow = new QHBoxLayout;
+  modeRow->addWidget(direct);
+  modeRow->addWidget(indexed);
+  form->addRow(QString(), modeRow);
+  layout->addLayout(form);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  params.width = width->value();
+  params.height = height->value();
+  params.colour = colour;
+  params.mode = modes->checkedId();
+  return true;
+}
