@@ -75,6 +75,6 @@ void RenderLayoutSize(const RenderParams& p, int& width, int& height);
 // allocates nothing that grows with the zoom or the area.
 void RenderView(const RenderParams& p, const CRect& area, uint32_t* dst, ptrdiff_t strideBytes);
 
-// One displayed pixel of a level before the overlays (for the information window and tests):
-// the colour at level position (lx, ly) with (sx, sy) the same pixel in zoomed level pixels.
+// One displayed pixel of a level without the grids and regions: (sx, sy) in zoomed pixels of
+// that level alone (origin at the level's top-left corner).
 uint32_t RenderLevelPixel(const RenderParams& p, int level, int sx, int sy);
