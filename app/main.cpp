@@ -1,6 +1,11 @@
 // quovo: the desktop program. Start-up and exit in their fixed order, and the hand-over of a
 // second start's files to the running instance.
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -57,6 +62,31 @@ int SecondStart(int argc, char** argv, const std::vector<std::string>& files) {
   return 0;
 }
 
+// SIGTERM and SIGINT close the main window as the user would (the options and the recent
+// files are written); the handler only writes a byte that the event loop reads.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char b = 1;
+  [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &b, 1);
+}
+
+void CloseOnSignals(QWidget* window) {
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
+  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+    char b;
+    [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], &b, 1);
+    window->close();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +132,7 @@ int main(int argc, char** argv) {
   // 17. Drops (accepted by the window), placements, show.
   window->RestorePlacement();
   window->show();
+  CloseOnSignals(window.get());
   // 18. The files of the command line, then whatever other starts handed over meanwhile.
   for (const std::string& f : files) window->OpenPath(f);
   instance.SetHandler([w = window.get()](const QString& text) { w->HandleInstanceCommand(text); });

@@ -2,6 +2,8 @@
 // closing and window placements.
 #include "app/main_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -48,6 +50,7 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), 
   connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
     if (auto* frame = qobject_cast<ChildFrame*>(w); frame && frame->View())
       frame->Document()->SetActiveView(frame->View());
+    UpdateWindowTitle();
     UpdateCommands();
   });
   // Menus show the state of the moment they open.
@@ -65,13 +68,13 @@ MainWindow::~MainWindow() {
 }
 
 ImageView* MainWindow::ActiveView() const {
-  auto* frame = qobject_cast<ChildFrame*>(m_mdi->activeSubWindow());
-  if (!frame) {
-    // Without a focused window (tests, start-up) the top-most frame is the active one.
-    const auto list = m_mdi->subWindowList(QMdiArea::StackingOrder);
-    if (!list.isEmpty()) frame = qobject_cast<ChildFrame*>(list.back());
-  }
-  return frame ? frame->View() : nullptr;
+  if (auto* frame = qobject_cast<ChildFrame*>(m_mdi->activeSubWindow()); frame && frame->View())
+    return frame->View();
+  // Without a focused window (tests, start-up) the top-most open frame is the active one.
+  const auto list = m_mdi->subWindowList(QMdiArea::StackingOrder);
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (auto* frame = qobject_cast<ChildFrame*>(*it); frame && frame->View()) return frame->View();
+  return nullptr;
 }
 
 CQuovoDoc* MainWindow::ActiveDocument() const {
@@ -82,8 +85,14 @@ CQuovoDoc* MainWindow::ActiveDocument() const {
 std::vector<ChildFrame*> MainWindow::Frames() const {
   std::vector<ChildFrame*> frames;
   for (QMdiSubWindow* w : m_mdi->subWindowList())
-    if (auto* f = qobject_cast<ChildFrame*>(w)) frames.push_back(f);
+    if (auto* f = qobject_cast<ChildFrame*>(w); f && f->View()) frames.push_back(f);  // not closed
   return frames;
+}
+
+void MainWindow::UpdateWindowTitle() {
+  // "Quovo - <title of the active window>", as the frame of a multiple-document program.
+  QMdiSubWindow* active = m_mdi->activeSubWindow();
+  setWindowTitle(active ? QStringLiteral("Quovo - [%1]").arg(active->windowTitle()) : QStringLiteral("Quovo"));
 }
 
 void MainWindow::RunCommand(int id) {
@@ -152,7 +161,13 @@ ChildFrame* MainWindow::OpenFrame(CQuovoDoc& doc) {
   connect(view, &ImageView::pointerMoved, this, &MainWindow::ViewPointerMoved);
   connect(view, &ImageView::contextMenuAt, this, &MainWindow::ShowContextMenu);
   connect(view, &ImageView::activated, this, [this](ImageView*) { UpdateCommands(); });
-  frame->resize(std::min(m_mdi->width() * 3 / 4, 640), std::min(m_mdi->height() * 3 / 4, 480));
+  connect(frame, &QWidget::windowTitleChanged, this, &MainWindow::UpdateWindowTitle);
+  // New frames cascade from the top-left corner.
+  const QSize area = m_mdi->viewport()->size();
+  const QSize size(std::clamp(area.width() * 2 / 3, 200, 720), std::clamp(area.height() * 2 / 3, 150, 540));
+  const int step = 28, n = int(Frames().size()) - 1;
+  const int room = std::max(1, std::min(area.width() - size.width(), area.height() - size.height()) / step + 1);
+  frame->setGeometry(QRect(QPoint((n % room) * step, (n % room) * step), size));
   frame->show();
   m_mdi->setActiveSubWindow(frame);
   // Every view of the document shows the window numbers once there are several.
@@ -204,7 +219,10 @@ void MainWindow::FrameClosed(CQuovoDoc* doc) {
   } else {
     doc->UpdateAllViews();
   }
-  QTimer::singleShot(0, this, &MainWindow::UpdateCommands);
+  QTimer::singleShot(0, this, [this] {
+    UpdateWindowTitle();
+    UpdateCommands();
+  });
 }
 
 void MainWindow::CloseDocumentFrames(CQuovoDoc* doc) {
@@ -216,14 +234,15 @@ void MainWindow::CloseDocumentFrames(CQuovoDoc* doc) {
 }
 
 bool MainWindow::CloseAll(bool ask) {
-  for (ChildFrame* f : Frames()) {
-    if (!f->View()) continue;
-    CQuovoDoc* doc = f->Document();
-    if (ask && !CanCloseDocument(*doc)) return false;
-    doc->SetModifiedFlag(false);
-    for (ChildFrame* g : Frames())
-      if (g->Document() == doc) g->close();
-  }
+  // Every changed document is asked about first; a Cancel leaves every window open.
+  std::vector<CQuovoDoc*> docs;
+  for (ChildFrame* f : Frames())
+    if (std::find(docs.begin(), docs.end(), f->Document()) == docs.end()) docs.push_back(f->Document());
+  if (ask)
+    for (CQuovoDoc* doc : docs)
+      if (!CanCloseDocument(*doc)) return false;
+  for (CQuovoDoc* doc : docs) doc->SetModifiedFlag(false);
+  for (ChildFrame* f : Frames()) f->close();
   return true;
 }
 

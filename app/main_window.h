@@ -101,6 +101,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   bool OnAppCommand(int id);
   bool OnUpdateAppCommand(int id, CmdUi& ui);
 
+  void UpdateWindowTitle();
   void ViewPointerMoved(ImageView* view, int level, QPoint pos);
   void ShowContextMenu(ImageView* view, QPoint globalPos);
 

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Two real starts of quovo under Xvfb: the first opens a.png and b.png; a second start from
+# another folder with the relative name c.png hands it over, ends within about a second, and
+# the first opens it. Exits 77 (skipped) without xvfb-run or xdotool.
+# Usage: scripts/single_instance_test.sh path/to/quovo
+set -uo pipefail
+quovo=$(realpath "${1:?usage: $0 path/to/quovo}")
+command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "skipped: needs xvfb-run and xdotool"; exit 77; }
+command -v convert >/dev/null || { echo "skipped: needs ImageMagick"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/one" "$work/two"
+convert -size 32x16 xc:red "$work/one/a.png" && convert -size 16x32 xc:blue "$work/one/b.png" &&
+  convert -size 24x24 xc:green "$work/two/c.png" || { echo "skipped: ImageMagick cannot write PNG"; exit 77; }
+export HOME=$work XDG_CONFIG_HOME=$work/config
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  quovo=$1 work=$2
+  wait_title() {  # wait_title TEXT SECONDS
+    for _ in $(seq $(($2 * 10))); do
+      xdotool search --name "$1" >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  cd "$work/one" && "$quovo" a.png b.png & first=$!
+  wait_title "b.png @ 100%" 20 || { echo "FAIL: the first start shows no b.png window"; kill $first; exit 1; }
+  cd "$work/two"
+  start=$(date +%s%N)
+  timeout 15 "$quovo" c.png; rc=$?
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  echo "second start: exit $rc after $ms ms"
+  [ $rc -eq 0 ] || { echo "FAIL: the second start exited with $rc"; kill $first; exit 1; }
+  [ $ms -lt 1500 ] || { echo "FAIL: the second start took $ms ms"; kill $first; exit 1; }
+  wait_title "c.png @ 100%" 10 || { echo "FAIL: the first instance did not open c.png"; kill $first; exit 1; }
+  kill -TERM $first; wait $first
+' _ "$quovo" "$work" || exit 1
+
+# The first instance closed as on a normal exit: its recent files name all three, newest first.
+store="$XDG_CONFIG_HOME/Norrwick/Quovex/Quovo.ini"
+grep -q "$work/two/c.png" "$store" && grep -q "$work/one/b.png" "$store" && grep -q "$work/one/a.png" "$store" ||
+  { echo "FAIL: the recent files do not hold a.png, b.png and c.png"; cat "$store"; exit 1; }
+echo "1 passed, 0 failed"
