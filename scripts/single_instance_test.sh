@@ -23,7 +23,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     done
     return 1
   }
-  cd "$work/one" && "$quovo" a.png b.png & first=$!
+  cd "$work/one" || exit 1
+  "$quovo" a.png b.png & first=$!
   wait_title "b.png @ 100%" 20 || { echo "FAIL: the first start shows no b.png window"; kill $first; exit 1; }
   cd "$work/two"
   start=$(date +%s%N)
@@ -33,7 +34,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   [ $rc -eq 0 ] || { echo "FAIL: the second start exited with $rc"; kill $first; exit 1; }
   [ $ms -lt 1500 ] || { echo "FAIL: the second start took $ms ms"; kill $first; exit 1; }
   wait_title "c.png @ 100%" 10 || { echo "FAIL: the first instance did not open c.png"; kill $first; exit 1; }
-  kill -TERM $first; wait $first
+  kill -TERM $first; wait $first || { echo "FAIL: the first instance did not end cleanly"; exit 1; }
 ' _ "$quovo" "$work" || exit 1
 
 # The first instance closed as on a normal exit: its recent files name all three, newest first.
