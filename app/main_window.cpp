@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,10 +41,14 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), 
   m_actions = new CommandActions(this);
   m_actions->BuildMenuBar(menuBar());
   m_progress = new StatusProgress(this, statusBar());
-  statusBar()->showMessage(QStringLiteral("レディ"));
+  // The idle text; menu hints and progress cover it while they show.
+  auto* ready = new QLabel(QStringLiteral("レディ"), statusBar());
+  ready->setObjectName(QStringLiteral("readyLabel"));
+  statusBar()->addWidget(ready, 1);
   m_info = new InfoWindow(this);
   addDockWidget(Qt::RightDockWidgetArea, m_info);
   m_info->hide();
+  m_info->setMaximumWidth(240);
   m_recent.Load(m_app.Profile());
   m_actions->SetRecentFiles(m_recent.Entries());
   connect(m_actions, &CommandActions::triggered, this, &MainWindow::RunCommand);

@@ -27,8 +27,9 @@ void StatusProgress::Begin(const std::string& text) {
     m_quit = false;
     qApp->installEventFilter(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_bar->addWidget(m_label);
-    m_bar->addWidget(m_progress);
+    if (auto* ready = m_bar->findChild<QLabel*>(QStringLiteral("readyLabel"))) ready->hide();
+    m_bar->insertWidget(0, m_label);
+    m_bar->insertWidget(1, m_progress);
   }
   m_label->setText(QString::fromStdString(text));
   m_progress->setValue(0);
@@ -53,6 +54,7 @@ void StatusProgress::End() {
   m_bar->removeWidget(m_progress);
   m_label->hide();
   m_progress->hide();
+  if (auto* ready = m_bar->findChild<QLabel*>(QStringLiteral("readyLabel"))) ready->show();
 }
 
 bool StatusProgress::eventFilter(QObject* watched, QEvent* event) {

@@ -82,7 +82,8 @@ class GuiTest : public ::testing::Test {
   }
   void TearDown() override {
     // Nothing is left to ask about.
-    for (ChildFrame* f : window->Frames()) f->Document()->SetModifiedFlag(false);
+    if (window)
+      for (ChildFrame* f : window->Frames()) f->Document()->SetModifiedFlag(false);
     window.reset();
     app.reset();
   }
