@@ -26,7 +26,12 @@ ChildFrame::ChildFrame(MainWindow& main, ImageView* view) : m_main(main), m_view
   layout->addWidget(view);
   setWidget(body);
   setWindowTitle(view->TitleText());
-  connect(view, &ImageView::titleChanged, this, &QWidget::setWindowTitle);
+  connect(view, &ImageView::titleChanged, this, [this](const QString& title) {
+    setWindowTitle(title);
+    // The list follows a level chosen through the menu.
+    const int level = m_view ? m_view->CurrentLevel() : 100;
+    m_levels->setCurrentIndex(level == 100 ? 0 : level + 1);
+  });
   connect(view, &ImageView::levelsChanged, this, &ChildFrame::RefillLevels);
   connect(m_levels, &QComboBox::activated, this, [this](int i) {
     m_view->OnCommand(CommandOfLevel(i == 0 ? 100 : i - 1));

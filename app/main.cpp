@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "app/app_context.h"
+#include "app/builtin_option_dialogs.h"
 #include "app/main_window.h"
 #include "app/qt_app_dialogs.h"
 #include "app/qt_message_box.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   QtAppDialogs dialogs;
   AppContext app(paths, messages, &dialogs);
   dialogs.SetProfile(&app.Profile());
+  app.SetBuiltinDialogs(&QtBuiltinDialogs());
   // 6-9. Help path, the recent-file list (in the store).
   app.LoadStore();
   // 10-11. The main frame.

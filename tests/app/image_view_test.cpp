@@ -1,5 +1,6 @@
 // The image view inside the main window: zoom commands and titles, display modes and the
 // information window's readout under the pointer.
+#include <QComboBox>
 #include <QScrollBar>
 
 #include "app/gui_fixture.h"
@@ -63,6 +64,31 @@ TEST_F(ViewTest, PointerOverThePictureFillsTheInformationWindow) {
   QTest::mouseMove(view->viewport(), QPoint(1, 1));
   QApplication::processEvents();
   EXPECT_EQ(window->Info()->Texts()[0], QString());
+}
+
+TEST_F(ViewTest, ALevelListAppearsForMipLevelsAndFollowsTheLevelCommands) {
+  CImgInf img = testutil::DirectImage(16, 8, 3);
+  const std::string qvf = dir / "mips.qvf";
+  ASSERT_EQ(app->Plugins().Save(qvf, img, false, app->Plugins().FindBuiltinProcess(0x7FFF0001), 0, 0), PIRC_OK);
+  window->OpenPath(qvf);
+  ChildFrame* frame = window->Frames().front();
+  QComboBox* levels = frame->LevelList();
+  ASSERT_EQ(levels->count(), 4);
+  EXPECT_EQ(levels->itemText(0), QStringLiteral("全て"));
+  EXPECT_EQ(levels->itemText(2), QStringLiteral("レベル1（1/2）"));
+  EXPECT_TRUE(levels->isVisibleTo(frame));
+  // All levels side by side: 16 + 8 + 4 wide, as high as level 0.
+  EXPECT_EQ(Titles()[0], QStringLiteral("mips.qvf @ 100% 28*8 RGB"));
+  ClickMenu(CMD_LEVEL_0 + 1);
+  EXPECT_EQ(window->ActiveView()->CurrentLevel(), 1);
+  EXPECT_EQ(levels->currentIndex(), 2);
+  EXPECT_EQ(Titles()[0], QStringLiteral("mips.qvf @ 100% 8*4 RGB"));
+  window->UpdateCommands();
+  EXPECT_FALSE(MenuAction(CMD_LEVEL_0 + 3)->isEnabled());
+  EXPECT_TRUE(MenuAction(CMD_LEVEL_0 + 1)->isChecked());
+  // A one-level picture has no list.
+  window->OpenPath(WritePng("flat.png"));
+  EXPECT_FALSE(window->Frames().back()->LevelList()->isVisibleTo(window->Frames().back()));
 }
 
 }  // namespace
