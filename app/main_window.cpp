@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -15,7 +16,10 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include "app/app_context.h"
@@ -40,6 +44,7 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), 
   setCentralWidget(m_mdi);
   m_actions = new CommandActions(this);
   m_actions->BuildMenuBar(menuBar());
+  BuildToolBars();
   m_progress = new StatusProgress(this, statusBar());
   // The idle text; menu hints and progress cover it while they show.
   auto* ready = new QLabel(QStringLiteral("レディ"), statusBar());
@@ -92,6 +97,40 @@ std::vector<ChildFrame*> MainWindow::Frames() const {
   for (QMdiSubWindow* w : m_mdi->subWindowList())
     if (auto* f = qobject_cast<ChildFrame*>(w); f && f->View()) frames.push_back(f);  // not closed
   return frames;
+}
+
+void MainWindow::BuildToolBars() {
+  struct Button {
+    int id;
+    QStyle::StandardPixmap icon;  // SP_CustomBase: the text only
+  };
+  const struct {
+    const char* title;
+    std::vector<Button> buttons;
+  } bars[] = {
+      {"ファイル", {{CMD_FILE_NEW, QStyle::SP_FileIcon}, {CMD_FILE_OPEN, QStyle::SP_DialogOpenButton},
+                    {CMD_FILE_SAVE, QStyle::SP_DialogSaveButton}}},
+      {"編集", {{CMD_EDIT_UNDO, QStyle::SP_ArrowBack}, {CMD_EDIT_REDO, QStyle::SP_ArrowForward}}},
+      {"表示", {{CMD_ZOOM_OUT, QStyle::SP_CustomBase}, {CMD_ZOOM_100, QStyle::SP_CustomBase},
+                {CMD_ZOOM_IN, QStyle::SP_CustomBase}, {CMD_VIEW_GRID, QStyle::SP_CustomBase},
+                {CMD_IMAGE_INFO, QStyle::SP_MessageBoxInformation}}},
+  };
+  int n = 0;
+  for (const auto& bar : bars) {
+    QToolBar* tb = addToolBar(QString::fromUtf8(bar.title));
+    tb->setObjectName(QStringLiteral("toolBar%1").arg(n));
+    tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const Button& b : bar.buttons) {
+      QAction* a = m_actions->Action(b.id);
+      if (b.icon != QStyle::SP_CustomBase) a->setIcon(style()->standardIcon(b.icon));
+      tb->addAction(a);
+      if (b.icon == QStyle::SP_CustomBase) {
+        // Text buttons: the menu label without its accelerator.
+        if (auto* w = qobject_cast<QToolButton*>(tb->widgetForAction(a))) w->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      }
+    }
+    m_toolBars[n++] = tb;
+  }
 }
 
 void MainWindow::UpdateWindowTitle() {
@@ -187,6 +226,14 @@ CQuovoDoc* MainWindow::OpenPath(const std::string& path) {
     m_app.Messages().Show(path + "\n\nファイル名に \" を含むファイルは開けません。", "", MSG_OK | MSG_ICONERROR);
     return nullptr;
   }
+  // A file that is open already comes to the front instead of opening twice.
+  const std::string absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+  for (ChildFrame* f : Frames()) {
+    if (f->Document()->PathName() == absolute && !absolute.empty()) {
+      m_mdi->setActiveSubWindow(f);
+      return f->Document();
+    }
+  }
   CQuovoDoc* doc = m_app.Docs().OpenDocumentFile(path);
   if (!doc) {
     UpdateCommands();
@@ -198,6 +245,11 @@ CQuovoDoc* MainWindow::OpenPath(const std::string& path) {
 }
 
 void MainWindow::HandleInstanceCommand(const QString& text) {
+  // A load or save in progress finishes first: loads never nest.
+  if (m_progress->IsRunning()) {
+    QTimer::singleShot(100, this, [this, text] { HandleInstanceCommand(text); });
+    return;
+  }
   const auto names = ParseFilesOpenCommand(text.toStdString());
   if (!names) return;
   if (isMinimized()) showNormal(); else show();

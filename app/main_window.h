@@ -24,6 +24,7 @@ class ImageView;
 class InfoWindow;
 class QMdiArea;
 class QMdiSubWindow;
+class QToolBar;
 class StatusProgress;
 
 class MainWindow : public QMainWindow, public ICommandTarget {
@@ -102,6 +103,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   bool OnUpdateAppCommand(int id, CmdUi& ui);
 
   void UpdateWindowTitle();
+  void BuildToolBars();
   void ViewPointerMoved(ImageView* view, int level, QPoint pos);
   void ShowContextMenu(ImageView* view, QPoint globalPos);
 
@@ -110,6 +112,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   CommandActions* m_actions;
   StatusProgress* m_progress;
   InfoWindow* m_info;
+  QToolBar* m_toolBars[3] = {};  // file, edit, view
   CRecentFileList m_recent;
   int m_nextViewId = 1;
   bool m_closing = false;

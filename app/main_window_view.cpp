@@ -1,6 +1,7 @@
 // The View menu: status bar, information window, grid, background and the options sheet's
 // redraw of every view.
 #include <QStatusBar>
+#include <QToolBar>
 
 #include "app/app_context.h"
 #include "app/child_frame.h"
@@ -12,6 +13,13 @@
 #include "shell/view_options.h"
 
 bool MainWindow::OnViewCommand(int id) {
+  if (id >= CMD_TOOLBAR_FILE && id <= CMD_TOOLBAR_VIEW) {
+    // File, edit and view bars; the image and palette bars are not built.
+    const int k = id == CMD_TOOLBAR_FILE ? 0 : id == CMD_TOOLBAR_EDIT ? 1 : id == CMD_TOOLBAR_VIEW ? 2 : -1;
+    if (k < 0) return false;
+    m_toolBars[k]->setVisible(!m_toolBars[k]->isVisible());
+    return true;
+  }
   switch (id) {
     case CMD_VIEW_STATUS_BAR:
       statusBar()->setVisible(!statusBar()->isVisible());
@@ -32,6 +40,13 @@ bool MainWindow::OnViewCommand(int id) {
 }
 
 bool MainWindow::OnUpdateViewCommand(int id, CmdUi& ui) {
+  if (id >= CMD_TOOLBAR_FILE && id <= CMD_TOOLBAR_VIEW) {
+    const int k = id == CMD_TOOLBAR_FILE ? 0 : id == CMD_TOOLBAR_EDIT ? 1 : id == CMD_TOOLBAR_VIEW ? 2 : -1;
+    if (k < 0) return false;
+    ui.enabled = true;
+    ui.checked = m_toolBars[k]->isVisible();
+    return true;
+  }
   switch (id) {
     case CMD_VIEW_STATUS_BAR:
       ui.enabled = true;

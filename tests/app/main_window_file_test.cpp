@@ -28,6 +28,11 @@ TEST_F(FileTest, OpenTwoFilesGivesTwoWindowsTitledAfterTheFiles) {
   // The newest is the active one, and the main title names it.
   EXPECT_EQ(window->ActiveDocument()->PathName(), b);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Quovo - [b.png @ 100% 4*2 RGB]"));
+  // Opening a.png again brings its window to the front.
+  dialogs.openAnswers.push_back({a});
+  ClickMenu(CMD_FILE_OPEN);
+  EXPECT_EQ(Titles().size(), 2u);
+  EXPECT_EQ(window->ActiveDocument()->PathName(), a);
 }
 
 TEST_F(FileTest, MultiViewWindowsAreNumberedAndShareTheDocument) {
