@@ -3,13 +3,13 @@
 
 #include <unistd.h>
 
+#include "app/app_dialogs.h"
 #include "formats/builtin_table.h"
 #include "formats/host_result.h"
 #include "model/default_colour.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/user_store.h"
-#include "app/app_dialogs.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ void AppContext::RebuildBackground() {
   bool ok = false;
   switch (m_options.m_nBgType) {
     case ENV_BG_TILE:
-      ok = bg.CheckerFill(m_options.m_nTileSize, ColourOf(m_options.m_dwTileCol1), ColourOf(m_options.m_dwTileCol2));
+      ok = bg.CheckerFill(m_options.m_nTileSize, ColourOf(m_options.m_dwTileCol1),
+                          ColourOf(m_options.m_dwTileCol2));
       break;
     case ENV_BG_IMAGE: {
       const std::string& path = m_options.m_strBgImgFile;
@@ -91,8 +92,7 @@ void AppContext::RebuildBackground() {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   if (!ok) bg.SolidFill(1, 1, ColourOf(m_options.m_dwMonoCol));
   m_background = std::move(bg);

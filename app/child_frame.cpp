@@ -12,7 +12,8 @@
 #include "shell/command_ids.h"
 #include "shell/view_texts.h"
 
-ChildFrame::ChildFrame(MainWindow& main, ImageView* view) : m_main(main), m_view(view), m_doc(&view->Document()) {
+ChildFrame::ChildFrame(MainWindow& main, ImageView* view)
+    : m_main(main), m_view(view), m_doc(&view->Document()) {
   setAttribute(Qt::WA_DeleteOnClose);
   auto* body = new QWidget;
   auto* layout = new QVBoxLayout(body);

@@ -19,7 +19,8 @@ CommandActions::CommandActions(QWidget* owner) : QObject(owner), m_owner(owner) 
     for (const MenuEntry& e : table)
       if (e.kind == MenuKind::Item) Make(e);
   // The recent-file entries.
-  for (int id = CMD_FILE_MRU_FIRST + 1; id <= CMD_FILE_MRU_LAST; ++id) Make(MenuEntry{MenuKind::Item, id, ""});
+  for (int id = CMD_FILE_MRU_FIRST + 1; id <= CMD_FILE_MRU_LAST; ++id)
+    Make(MenuEntry{MenuKind::Item, id, ""});
   // Commands without a menu entry still reach the targets through their actions.
   Make(MenuEntry{MenuKind::Item, CMD_VIEW_HIDDEN, ""});
 }
@@ -56,14 +57,9 @@ void CommandActions::Fill(QMenu* menu, std::span<const MenuEntry> entries, size_
           menu->addAction(Action(e.id));
         }
         break;
-      case MenuKind::Separator:
-        menu->addSeparator();
-        break;
-      case MenuKind::Popup:
-        Fill(menu->addMenu(Q(e.text)), entries, i);
-        break;
-      case MenuKind::End:
-        return;
+      case MenuKind::Separator: menu->addSeparator(); break;
+      case MenuKind::Popup: Fill(menu->addMenu(Q(e.text)), entries, i); break;
+      case MenuKind::End: return;
     }
   }
 }
@@ -119,7 +115,9 @@ void CommandActions::Update(const std::function<bool(int, CmdUi&)>& query) {
     if (!query(id, ui)) ui = CmdUi{};
     action->setEnabled(ui.enabled);
     if (action->isCheckable()) action->setChecked(ui.checked);
-    const QString text = ui.text.isEmpty() ? m_baseText[id] : QString::fromStdString(std::string(MenuLabel(ui.text.toStdString())));
+    const QString text = ui.text.isEmpty()
+                             ? m_baseText[id]
+                             : QString::fromStdString(std::string(MenuLabel(ui.text.toStdString())));
     if (action->text() != text) action->setText(text);
   }
 }

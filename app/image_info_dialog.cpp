@@ -12,7 +12,8 @@
 #include "shell/view_texts.h"
 
 void ShowImageInfoDialog(QWidget* parent, const CQuovoDoc& doc) {
-  const ImageInfoTexts t = MakeImageInfoTexts(doc.m_imgInf, doc.m_strDispTitle, doc.IsModified(), doc.PathName());
+  const ImageInfoTexts t =
+      MakeImageInfoTexts(doc.m_imgInf, doc.m_strDispTitle, doc.IsModified(), doc.PathName());
   QDialog dlg(parent);
   dlg.setObjectName(QStringLiteral("imageInfoDialog"));
   dlg.setWindowTitle(QString::fromUtf8(kImageInfoTitle));

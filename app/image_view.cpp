@@ -5,10 +5,9 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
-
 #include <algorithm>
 
 #include "app/app_context.h"
@@ -23,7 +22,6 @@
 #include "shell/view_texts.h"
 
 namespace {
-
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -115,7 +113,8 @@ QString ImageView::StatusText(int levelUnderPointer) const {
 int ImageView::LevelAt(const QPoint& p, QPoint& levelPos) const {
   const QPoint o = Origin();
   CPoint pos;
-  const int level = ::LevelAt(m_doc.m_imgInf, m_state.level, m_state.zoom, CPoint{p.x() - o.x(), p.y() - o.y()}, &pos);
+  const int level =
+      ::LevelAt(m_doc.m_imgInf, m_state.level, m_state.zoom, CPoint{p.x() - o.x(), p.y() - o.y()}, &pos);
   levelPos = QPoint(pos.x, pos.y);
   return level;
 }
@@ -193,10 +192,14 @@ void ImageView::SetDispMode(int mode) {
 bool ImageView::OnCommand(int id) {
   const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
   switch (id) {
-    case CMD_VIEW_RGB: case CMD_VIEW_ALPHA: case CMD_VIEW_BLEND: case CMD_VIEW_HIDDEN:
-      SetDispMode(id - CMD_VIEW_RGB);
-      return true;
-    case CMD_BLEND_ALPHA: case CMD_BLEND_ADD: case CMD_BLEND_SUB: case CMD_BLEND_MUL:
+    case CMD_VIEW_RGB:
+    case CMD_VIEW_ALPHA:
+    case CMD_VIEW_BLEND:
+    case CMD_VIEW_HIDDEN: SetDispMode(id - CMD_VIEW_RGB); return true;
+    case CMD_BLEND_ALPHA:
+    case CMD_BLEND_ADD:
+    case CMD_BLEND_SUB:
+    case CMD_BLEND_MUL:
       m_state.blendType = id - CMD_BLEND_ALPHA;
       viewport()->update();
       return true;
@@ -204,11 +207,13 @@ bool ImageView::OnCommand(int id) {
       m_state.bilinear = !m_state.bilinear;
       viewport()->update();
       return true;
-    case CMD_LEVEL_ALL:
-      ShowLevel(IMG_ALL, false);
-      return true;
-    case CMD_ZOOM_IN: case CMD_ZOOM_OUT: case CMD_ZOOM_100:
-      SetZoom(id == CMD_ZOOM_IN ? ZoomStepUp(m_state.zoom) : id == CMD_ZOOM_OUT ? ZoomStepDown(m_state.zoom) : 100);
+    case CMD_LEVEL_ALL: ShowLevel(IMG_ALL, false); return true;
+    case CMD_ZOOM_IN:
+    case CMD_ZOOM_OUT:
+    case CMD_ZOOM_100:
+      SetZoom(id == CMD_ZOOM_IN    ? ZoomStepUp(m_state.zoom)
+              : id == CMD_ZOOM_OUT ? ZoomStepDown(m_state.zoom)
+                                   : 100);
       if (shift) ResizeFrameToImage();
       return true;
     case CMD_ZOOM_DIALOG: {
@@ -218,16 +223,14 @@ bool ImageView::OnCommand(int id) {
       if (ok) SetZoom(z);
       return true;
     }
-    case CMD_ZOOM_FIT_WINDOW:
-      SetZoom(FitZoom(), nullptr, false, true);
-      return true;
-    case CMD_ZOOM_FIT_FRAME:
-      ResizeFrameToImage();
-      return true;
-    case CMD_IMAGE_INFO:
-      ShowImageInfoDialog(this, m_doc);
-      return true;
-    case CMD_ROT_RIGHT: case CMD_ROT_LEFT: case CMD_ROT_180: case CMD_FLIP_H: case CMD_FLIP_V: {
+    case CMD_ZOOM_FIT_WINDOW: SetZoom(FitZoom(), nullptr, false, true); return true;
+    case CMD_ZOOM_FIT_FRAME: ResizeFrameToImage(); return true;
+    case CMD_IMAGE_INFO: ShowImageInfoDialog(this, m_doc); return true;
+    case CMD_ROT_RIGHT:
+    case CMD_ROT_LEFT:
+    case CMD_ROT_180:
+    case CMD_FLIP_H:
+    case CMD_FLIP_V: {
       static const char* const names[] = {"右90°回転", "左90°回転", "180°回転", "左右反転", "上下反転"};
       const int k = id - CMD_ROT_RIGHT;
       EditContent(m_doc, names[k], [k](CImgInf& img) {
@@ -241,8 +244,7 @@ bool ImageView::OnCommand(int id) {
       });
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   if (id >= CMD_LEVEL_0 && id <= CMD_LEVEL_9) {
     ShowLevel(id - CMD_LEVEL_0, false);
@@ -259,7 +261,8 @@ bool ImageView::OnUpdateCommand(int id, CmdUi& ui) {
       ui.enabled = true;
       ui.checked = m_state.dispMode == 0;
       return true;
-    case CMD_VIEW_ALPHA: case CMD_VIEW_BLEND:
+    case CMD_VIEW_ALPHA:
+    case CMD_VIEW_BLEND:
       ui.enabled = img.HasAlpha();
       ui.checked = m_state.dispMode == id - CMD_VIEW_RGB;
       return true;
@@ -267,7 +270,10 @@ bool ImageView::OnUpdateCommand(int id, CmdUi& ui) {
       ui.enabled = true;
       ui.checked = m_state.dispMode == 3;
       return true;
-    case CMD_BLEND_ALPHA: case CMD_BLEND_ADD: case CMD_BLEND_SUB: case CMD_BLEND_MUL:
+    case CMD_BLEND_ALPHA:
+    case CMD_BLEND_ADD:
+    case CMD_BLEND_SUB:
+    case CMD_BLEND_MUL:
       ui.enabled = true;
       ui.checked = m_state.blendType == id - CMD_BLEND_ALPHA;
       return true;
@@ -281,14 +287,17 @@ bool ImageView::OnUpdateCommand(int id, CmdUi& ui) {
       return true;
     case CMD_ZOOM_IN: ui.enabled = m_state.zoom < kZoomMax; return true;
     case CMD_ZOOM_OUT: ui.enabled = m_state.zoom > kZoomMin; return true;
-    case CMD_ZOOM_100: case CMD_ZOOM_DIALOG: case CMD_ZOOM_FIT_WINDOW: case CMD_ZOOM_FIT_FRAME: case CMD_IMAGE_INFO:
-      ui.enabled = true;
-      return true;
-    case CMD_ROT_RIGHT: case CMD_ROT_LEFT: case CMD_ROT_180: case CMD_FLIP_H: case CMD_FLIP_V:
-      ui.enabled = valid;
-      return true;
-    default:
-      break;
+    case CMD_ZOOM_100:
+    case CMD_ZOOM_DIALOG:
+    case CMD_ZOOM_FIT_WINDOW:
+    case CMD_ZOOM_FIT_FRAME:
+    case CMD_IMAGE_INFO: ui.enabled = true; return true;
+    case CMD_ROT_RIGHT:
+    case CMD_ROT_LEFT:
+    case CMD_ROT_180:
+    case CMD_FLIP_H:
+    case CMD_FLIP_V: ui.enabled = valid; return true;
+    default: break;
   }
   if (id >= CMD_LEVEL_0 && id <= CMD_LEVEL_9) {
     ui.enabled = img.IsImgValid(id - CMD_LEVEL_0);

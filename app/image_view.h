@@ -17,11 +17,11 @@ class AppContext;
 class CQuovoDoc;
 
 struct ViewState {
-  int zoom = 100;      // percent, 1..3200
-  int level = 100;     // 0..9, or 100 for all levels side by side
-  int bank = 0;        // palette bank shown
-  int dispMode = 0;    // 0 RGB, 1 alpha, 2 blend, 3 nothing
-  int blendType = 0;   // 0 alpha blend, 1 add, 2 subtract, 3 multiply
+  int zoom = 100;     // percent, 1..3200
+  int level = 100;    // 0..9, or 100 for all levels side by side
+  int bank = 0;       // palette bank shown
+  int dispMode = 0;   // 0 RGB, 1 alpha, 2 blend, 3 nothing
+  int blendType = 0;  // 0 alpha blend, 1 add, 2 subtract, 3 multiply
   bool bilinear = false;
   int marginX = 50, marginY = 50;
 };

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +40,8 @@ std::vector<std::string> FileArguments(int argc, char** argv) {
     }
     if (a.size() > 1 && a[0] == '-') {
       // Qt's own options with a value.
-      if ((a == "-platform" || a == "-display" || a == "-style" || a == "-qwindowgeometry") && i + 1 < argc) ++i;
+      if ((a == "-platform" || a == "-display" || a == "-style" || a == "-qwindowgeometry") && i + 1 < argc)
+        ++i;
       continue;
     }
     files.push_back(a);
@@ -55,7 +56,8 @@ int SecondStart(int argc, char** argv, const std::vector<std::string>& files) {
     std::fprintf(stderr, "quovo: %s\n", build.message.c_str());
     return 2;
   }
-  if (!SingleInstance::HandOver(InstanceKey(), QByteArray::fromStdString(build.command), kHandOverTimeoutMs)) {
+  if (!SingleInstance::HandOver(InstanceKey(), QByteArray::fromStdString(build.command),
+                                kHandOverTimeoutMs)) {
     std::fprintf(stderr, "quovo: Quovo is already running but did not take the files within %d seconds\n",
                  kHandOverTimeoutMs / 1000);
     return 1;
@@ -92,14 +94,16 @@ void CloseOnSignals(QWidget* window) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-v")) {
-    std::printf("quovo %s\n", VersionText(QUOVEX_VERSION_MAJOR, QUOVEX_VERSION_MINOR, QUOVEX_VERSION_PATCH).c_str());
+    std::printf("quovo %s\n",
+                VersionText(QUOVEX_VERSION_MAJOR, QUOVEX_VERSION_MINOR, QUOVEX_VERSION_PATCH).c_str());
     return 0;
   }
   // 1-2. Version text and the settings root (the per-user store path).
   AppPaths paths = DefaultAppPaths();
   // 3. Seed the pseudo-random generator.
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch()).count();
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
   std::srand(unsigned(std::time(nullptr) + ms));
   // 4. The command line: file names to open.
   const std::vector<std::string> files = FileArguments(argc, argv);

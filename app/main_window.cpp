@@ -2,8 +2,6 @@
 // closing and window placements.
 #include "app/main_window.h"
 
-#include <algorithm>
-
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/app_context.h"
 #include "app/child_frame.h"
@@ -102,18 +101,24 @@ std::vector<ChildFrame*> MainWindow::Frames() const {
 void MainWindow::BuildToolBars() {
   struct Button {
     int id;
-    QStyle::StandardPixmap icon;  // SP_CustomBase: the text only
+    QStyle::StandardPixmap icon;  // SP_CustomBase: the short text only
+    const char* text = nullptr;
   };
   const struct {
     const char* title;
     std::vector<Button> buttons;
   } bars[] = {
-      {"ファイル", {{CMD_FILE_NEW, QStyle::SP_FileIcon}, {CMD_FILE_OPEN, QStyle::SP_DialogOpenButton},
-                    {CMD_FILE_SAVE, QStyle::SP_DialogSaveButton}}},
+      {"ファイル",
+       {{CMD_FILE_NEW, QStyle::SP_FileIcon},
+        {CMD_FILE_OPEN, QStyle::SP_DialogOpenButton},
+        {CMD_FILE_SAVE, QStyle::SP_DialogSaveButton}}},
       {"編集", {{CMD_EDIT_UNDO, QStyle::SP_ArrowBack}, {CMD_EDIT_REDO, QStyle::SP_ArrowForward}}},
-      {"表示", {{CMD_ZOOM_OUT, QStyle::SP_CustomBase}, {CMD_ZOOM_100, QStyle::SP_CustomBase},
-                {CMD_ZOOM_IN, QStyle::SP_CustomBase}, {CMD_VIEW_GRID, QStyle::SP_CustomBase},
-                {CMD_IMAGE_INFO, QStyle::SP_MessageBoxInformation}}},
+      {"表示",
+       {{CMD_ZOOM_OUT, QStyle::SP_CustomBase, "－"},
+        {CMD_ZOOM_100, QStyle::SP_CustomBase, "1:1"},
+        {CMD_ZOOM_IN, QStyle::SP_CustomBase, "＋"},
+        {CMD_VIEW_GRID, QStyle::SP_CustomBase, "グリッド"},
+        {CMD_IMAGE_INFO, QStyle::SP_MessageBoxInformation}}},
   };
   int n = 0;
   for (const auto& bar : bars) {
@@ -124,9 +129,11 @@ void MainWindow::BuildToolBars() {
       QAction* a = m_actions->Action(b.id);
       if (b.icon != QStyle::SP_CustomBase) a->setIcon(style()->standardIcon(b.icon));
       tb->addAction(a);
-      if (b.icon == QStyle::SP_CustomBase) {
-        // Text buttons: the menu label without its accelerator.
-        if (auto* w = qobject_cast<QToolButton*>(tb->widgetForAction(a))) w->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      if (b.text) {
+        a->setIconText(QString::fromUtf8(b.text));
+        a->setToolTip(a->text().remove('&'));
+        if (auto* w = qobject_cast<QToolButton*>(tb->widgetForAction(a)))
+          w->setToolButtonStyle(Qt::ToolButtonTextOnly);
       }
     }
     m_toolBars[n++] = tb;
@@ -136,7 +143,8 @@ void MainWindow::BuildToolBars() {
 void MainWindow::UpdateWindowTitle() {
   // "Quovo - <title of the active window>", as the frame of a multiple-document program.
   QMdiSubWindow* active = m_mdi->activeSubWindow();
-  setWindowTitle(active ? QStringLiteral("Quovo - [%1]").arg(active->windowTitle()) : QStringLiteral("Quovo"));
+  setWindowTitle(active ? QStringLiteral("Quovo - [%1]").arg(active->windowTitle())
+                        : QStringLiteral("Quovo"));
 }
 
 void MainWindow::RunCommand(int id) {
@@ -168,21 +176,17 @@ bool MainWindow::OnDocCommand(CQuovoDoc& doc, int id) {
       for (ChildFrame* f : Frames())
         if (f->Document() == &doc) f->View()->UpdateView(0, 0, 0);
       return true;
-    case CMD_FILE_CLOSE:
-      CloseDocumentFrames(&doc);
-      return true;
-    default:
-      return OnEditCommand(doc, id);
+    case CMD_FILE_CLOSE: CloseDocumentFrames(&doc); return true;
+    default: return OnEditCommand(doc, id);
   }
 }
 
 bool MainWindow::OnUpdateDocCommand(CQuovoDoc& doc, int id, CmdUi& ui) {
   switch (id) {
-    case CMD_FILE_SAVE: case CMD_FILE_SAVE_AS: case CMD_FILE_CLOSE:
-      ui.enabled = true;
-      return true;
-    default:
-      return OnUpdateEditCommand(doc, id, ui);
+    case CMD_FILE_SAVE:
+    case CMD_FILE_SAVE_AS:
+    case CMD_FILE_CLOSE: ui.enabled = true; return true;
+    default: return OnUpdateEditCommand(doc, id, ui);
   }
 }
 
@@ -210,7 +214,8 @@ ChildFrame* MainWindow::OpenFrame(CQuovoDoc& doc) {
   const QSize area = m_mdi->viewport()->size();
   const QSize size(std::clamp(area.width() * 2 / 3, 200, 720), std::clamp(area.height() * 2 / 3, 150, 540));
   const int step = 28, n = int(Frames().size()) - 1;
-  const int room = std::max(1, std::min(area.width() - size.width(), area.height() - size.height()) / step + 1);
+  const int room =
+      std::max(1, std::min(area.width() - size.width(), area.height() - size.height()) / step + 1);
   frame->setGeometry(QRect(QPoint((n % room) * step, (n % room) * step), size));
   frame->show();
   m_mdi->setActiveSubWindow(frame);
@@ -223,7 +228,8 @@ ChildFrame* MainWindow::OpenFrame(CQuovoDoc& doc) {
 CQuovoDoc* MainWindow::OpenPath(const std::string& path) {
   if (path.find('"') != std::string::npos) {
     // Such a name cannot be passed on or quoted safely.
-    m_app.Messages().Show(path + "\n\nファイル名に \" を含むファイルは開けません。", "", MSG_OK | MSG_ICONERROR);
+    m_app.Messages().Show(path + "\n\nファイル名に \" を含むファイルは開けません。", "",
+                          MSG_OK | MSG_ICONERROR);
     return nullptr;
   }
   // A file that is open already comes to the front instead of opening twice.
@@ -252,7 +258,10 @@ void MainWindow::HandleInstanceCommand(const QString& text) {
   }
   const auto names = ParseFilesOpenCommand(text.toStdString());
   if (!names) return;
-  if (isMinimized()) showNormal(); else show();
+  if (isMinimized())
+    showNormal();
+  else
+    show();
   raise();
   activateWindow();
   for (const std::string& name : *names) OpenPath(name);

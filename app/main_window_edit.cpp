@@ -13,8 +13,7 @@ bool MainWindow::OnEditCommand(CQuovoDoc& doc, int id) {
     case CMD_EDIT_REDO:
       if (doc.m_histMng.CanRedo()) doc.Redo();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -28,7 +27,6 @@ bool MainWindow::OnUpdateEditCommand(CQuovoDoc& doc, int id, CmdUi& ui) {
       ui.enabled = doc.m_histMng.CanRedo();
       ui.text = QString::fromStdString(doc.m_histMng.RedoMenuText());
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }

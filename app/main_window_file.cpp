@@ -12,15 +12,9 @@
 
 bool MainWindow::OnFileCommand(int id) {
   switch (id) {
-    case CMD_FILE_NEW:
-      FileNew();
-      return true;
-    case CMD_FILE_OPEN:
-      FileOpen();
-      return true;
-    case CMD_APP_EXIT:
-      close();
-      return true;
+    case CMD_FILE_NEW: FileNew(); return true;
+    case CMD_FILE_OPEN: FileOpen(); return true;
+    case CMD_APP_EXIT: close(); return true;
     default:
       if (id >= CMD_FILE_MRU_FIRST && id <= CMD_FILE_MRU_LAST) {
         OpenRecent(id - CMD_FILE_MRU_FIRST);
@@ -32,11 +26,10 @@ bool MainWindow::OnFileCommand(int id) {
 
 bool MainWindow::OnUpdateFileCommand(int id, CmdUi& ui) {
   switch (id) {
-    case CMD_FILE_NEW: case CMD_FILE_OPEN: case CMD_APP_EXIT:
-      ui.enabled = true;
-      return true;
-    default:
-      return false;
+    case CMD_FILE_NEW:
+    case CMD_FILE_OPEN:
+    case CMD_APP_EXIT: ui.enabled = true; return true;
+    default: return false;
   }
 }
 

@@ -15,9 +15,7 @@
 
 bool MainWindow::OnAppCommand(int id) {
   switch (id) {
-    case CMD_OPTIONS:
-      ShowOptions(OptionsSheet::kPageAlpha);
-      return true;
+    case CMD_OPTIONS: ShowOptions(OptionsSheet::kPageAlpha); return true;
     case CMD_PLUGIN_LIST: {
       PluginListDialog dlg(m_app.Plugins(), this);
       dlg.exec();
@@ -32,22 +30,22 @@ bool MainWindow::OnAppCommand(int id) {
       return true;
     }
     case CMD_APP_ABOUT: {
-      const std::string version = VersionText(QUOVEX_VERSION_MAJOR, QUOVEX_VERSION_MINOR, QUOVEX_VERSION_PATCH);
+      const std::string version =
+          VersionText(QUOVEX_VERSION_MAJOR, QUOVEX_VERSION_MINOR, QUOVEX_VERSION_PATCH);
       QMessageBox::about(this, QStringLiteral("Quovo のバージョン情報"),
                          QStringLiteral("Quovo\n%1").arg(QString::fromStdString(AboutVersionLine(version))));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
 bool MainWindow::OnUpdateAppCommand(int id, CmdUi& ui) {
   switch (id) {
-    case CMD_OPTIONS: case CMD_PLUGIN_LIST: case CMD_HELP_CONTENTS: case CMD_APP_ABOUT:
-      ui.enabled = true;
-      return true;
-    default:
-      return false;
+    case CMD_OPTIONS:
+    case CMD_PLUGIN_LIST:
+    case CMD_HELP_CONTENTS:
+    case CMD_APP_ABOUT: ui.enabled = true; return true;
+    default: return false;
   }
 }

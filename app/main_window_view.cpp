@@ -21,21 +21,14 @@ bool MainWindow::OnViewCommand(int id) {
     return true;
   }
   switch (id) {
-    case CMD_VIEW_STATUS_BAR:
-      statusBar()->setVisible(!statusBar()->isVisible());
-      return true;
-    case CMD_WND_INFO:
-      m_info->setVisible(!m_info->isVisible());
-      return true;
+    case CMD_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); return true;
+    case CMD_WND_INFO: m_info->setVisible(!m_info->isVisible()); return true;
     case CMD_VIEW_GRID:
       m_app.Options().m_dwFlag ^= ENVF_GRID;
       RedrawAllViews();
       return true;
-    case CMD_BACKGROUND:
-      ShowOptions(OptionsSheet::kPageBackground);
-      return true;
-    default:
-      return false;
+    case CMD_BACKGROUND: ShowOptions(OptionsSheet::kPageBackground); return true;
+    default: return false;
   }
 }
 
@@ -60,11 +53,8 @@ bool MainWindow::OnUpdateViewCommand(int id, CmdUi& ui) {
       ui.enabled = true;
       ui.checked = (m_app.Options().m_dwFlag & ENVF_GRID) != 0;
       return true;
-    case CMD_BACKGROUND:
-      ui.enabled = true;
-      return true;
-    default:
-      return false;
+    case CMD_BACKGROUND: ui.enabled = true; return true;
+    default: return false;
   }
 }
 

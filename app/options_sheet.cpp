@@ -26,12 +26,15 @@
 namespace {
 
 QColor ToQColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-uint32_t FromQColor(const QColor& c) { return EnvColour(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())); }
+uint32_t FromQColor(const QColor& c) {
+  return EnvColour(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+}
 
 // A button showing a colour; clicking it opens the colour dialog.
 class ColourButton : public QPushButton {
  public:
-  ColourButton(const QString& text, uint32_t colour, QWidget* parent) : QPushButton(text, parent), m_colour(colour) {
+  ColourButton(const QString& text, uint32_t colour, QWidget* parent)
+      : QPushButton(text, parent), m_colour(colour) {
     Paint();
     connect(this, &QPushButton::clicked, this, [this] {
       const QColor c = QColorDialog::getColor(ToQColor(m_colour), this);
@@ -134,8 +137,9 @@ OptionsSheet::OptionsSheet(AppContext& app, const CEnvOpt& options, int page, QW
   connect(c.bgBrowse, &QPushButton::clicked, this, [this] {
     CFltrInfList list(m_app.Plugins());
     list.Build(kKindLoad, nullptr, 0, 0);
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("開く"), m_c->bgFile->text(),
-                                                      QtFilterString(list), nullptr, QFileDialog::DontUseNativeDialog);
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("開く"), m_c->bgFile->text(), QtFilterString(list),
+                                     nullptr, QFileDialog::DontUseNativeDialog);
     if (!file.isEmpty()) m_c->bgFile->setText(file);
   });
 
@@ -173,8 +177,9 @@ OptionsSheet::OptionsSheet(AppContext& app, const CEnvOpt& options, int page, QW
   pl->setRowStretch(3, 1);
   m_tabs->addTab(plugins, QStringLiteral("プラグイン"));
   connect(susieBrowse, &QPushButton::clicked, this, [this] {
-    const QString dir = QFileDialog::getExistingDirectory(this, QString::fromUtf8(kSusieFolderBrowseTitle),
-                                                          m_c->susie->text(), QFileDialog::DontUseNativeDialog);
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, QString::fromUtf8(kSusieFolderBrowseTitle),
+                                          m_c->susie->text(), QFileDialog::DontUseNativeDialog);
     if (!dir.isEmpty()) m_c->susie->setText(dir);
   });
 

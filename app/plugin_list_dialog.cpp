@@ -40,7 +40,8 @@ PluginListDialog::PluginListDialog(CPluginMng& plugins, QWidget* parent) : QDial
   grid->addWidget(ok, 3, 0, 1, 2);
   resize(720, 480);
 
-  for (int i = 0; i < m_mng.PluginCount(); ++i) m_plugins->addItem(QString::fromStdString(m_mng.Plugin(i)->m_name));
+  for (int i = 0; i < m_mng.PluginCount(); ++i)
+    m_plugins->addItem(QString::fromStdString(m_mng.Plugin(i)->m_name));
   connect(m_plugins, &QListWidget::currentRowChanged, this, &PluginListDialog::PluginChanged);
   connect(m_processes, &QListWidget::currentRowChanged, this, &PluginListDialog::ProcessChanged);
   connect(m_plugins, &QListWidget::itemDoubleClicked, this, &PluginListDialog::ShowAbout);

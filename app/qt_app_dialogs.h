@@ -16,7 +16,8 @@ QString QtFilterString(const CFltrInfList& list);
 class QtAppDialogs : public IAppDialogs {
  public:
   // The folder of the file dialogs is remembered in `profile` (none: not remembered).
-  explicit QtAppDialogs(CProfile* profile = nullptr, QWidget* parent = nullptr) : m_profile(profile), m_parent(parent) {}
+  explicit QtAppDialogs(CProfile* profile = nullptr, QWidget* parent = nullptr)
+      : m_profile(profile), m_parent(parent) {}
   void SetProfile(CProfile* profile) { m_profile = profile; }
   void SetParent(QWidget* parent) { m_parent = parent; }
 

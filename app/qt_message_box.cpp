@@ -30,9 +30,7 @@ int QtMessageBox::Show(const std::string& text, const std::string& caption, unsi
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::Yes);
       break;
-    default:
-      box.setStandardButtons(QMessageBox::Ok);
-      break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
   }
   switch (box.exec()) {
     case QMessageBox::Cancel: return MSG_ID_CANCEL;

@@ -7,7 +7,8 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
-StatusProgress::StatusProgress(QWidget* window, QStatusBar* bar) : QObject(bar), m_window(window), m_bar(bar) {
+StatusProgress::StatusProgress(QWidget* window, QStatusBar* bar)
+    : QObject(bar), m_window(window), m_bar(bar) {
   m_label = new QLabel(bar);
   m_progress = new QProgressBar(bar);
   m_progress->setRange(0, 100);
@@ -72,8 +73,7 @@ bool StatusProgress::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
     case QEvent::Shortcut:
     case QEvent::ShortcutOverride:
-    case QEvent::Drop:
-      return true;
+    case QEvent::Drop: return true;
     case QEvent::Close:
       // Closing a window while a file is read or written stops the operation first.
       if (watched == m_window) {
@@ -82,7 +82,6 @@ bool StatusProgress::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       return false;
-    default:
-      return QObject::eventFilter(watched, event);
+    default: return QObject::eventFilter(watched, event);
   }
 }

@@ -28,11 +28,13 @@ using ShellTest = GuiTest;
 TEST_F(ShellTest, EscapeDuringALoadCancelsItAndOpensNothing) {
   CImgInf img = testutil::DirectImage(64, 512);
   const std::string bmp = dir / "tall.bmp";
-  ASSERT_EQ(app->Plugins().Save(bmp, img, false, app->Plugins().FindBuiltinProcess(0x7FFF0003), 0, 0), PIRC_OK);
+  ASSERT_EQ(app->Plugins().Save(bmp, img, false, app->Plugins().FindBuiltinProcess(0x7FFF0003), 0, 0),
+            PIRC_OK);
   // The load keeps the interface running; the first events it lets through press Escape.
   bool sawProgress = false;
   QTimer::singleShot(0, window.get(), [&] {
-    sawProgress = window->Progress()->IsRunning() && window->statusBar()->findChild<QProgressBar*>()->isVisible();
+    sawProgress =
+        window->Progress()->IsRunning() && window->statusBar()->findChild<QProgressBar*>()->isVisible();
     QTest::keyClick(window.get(), Qt::Key_Escape);
   });
   EXPECT_EQ(window->OpenPath(bmp), nullptr);
@@ -52,7 +54,8 @@ TEST_F(ShellTest, EscapeDuringALoadCancelsItAndOpensNothing) {
 TEST_F(ShellTest, FilesDroppedOnTheMainWindowOpen) {
   const std::string a = WritePng("a.png"), b = WritePng("b.png");
   QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile(QString::fromStdString(b))});
+  data.setUrls(
+      {QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile(QString::fromStdString(b))});
   const QPoint at(200, 200);
   QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(window.get(), &enter);
@@ -74,7 +77,12 @@ TEST_F(ShellTest, OptionChangesRebuildTheBackgroundOnlyWhenItShows) {
   } cases[] = {
       {"tile colour while single colour", [](CEnvOpt& o) { o.m_nBgType = ENV_BG_MONO; }, 0x102, 1},
       {"tile colour, still single colour", [](CEnvOpt& o) { o.m_dwTileCol1 = EnvColour(1, 2, 3); }, 0x1, 1},
-      {"tiles of 5", [](CEnvOpt& o) { o.m_nBgType = ENV_BG_TILE; o.m_nTileSize = 5; }, 0x102, 10},
+      {"tiles of 5",
+       [](CEnvOpt& o) {
+         o.m_nBgType = ENV_BG_TILE;
+         o.m_nTileSize = 5;
+       },
+       0x102, 10},
       {"grid size", [](CEnvOpt& o) { o.m_nGridSize = 4; }, 0x2, 10},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 // The BMP saver's options dialog: RLE only where it can apply, the choice kept on OK and
 // nothing changed on cancel.
+#include "app/builtin_option_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,8 +11,6 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-
-#include "app/builtin_option_dialogs.h"
 
 namespace {
 

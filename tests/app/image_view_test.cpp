@@ -16,7 +16,8 @@ TEST_F(ViewTest, ZoomCommandsStepThroughTheTableAndNameTheZoomInTheTitle) {
   const struct {
     int command;
     int zoom;
-  } steps[] = {{CMD_ZOOM_IN, 120}, {CMD_ZOOM_IN, 150}, {CMD_ZOOM_OUT, 120}, {CMD_ZOOM_100, 100}, {CMD_ZOOM_OUT, 88}};
+  } steps[] = {
+      {CMD_ZOOM_IN, 120}, {CMD_ZOOM_IN, 150}, {CMD_ZOOM_OUT, 120}, {CMD_ZOOM_100, 100}, {CMD_ZOOM_OUT, 88}};
   for (const auto& s : steps) {
     ClickMenu(s.command);
     EXPECT_EQ(window->ActiveView()->State().zoom, s.zoom);
@@ -69,7 +70,8 @@ TEST_F(ViewTest, PointerOverThePictureFillsTheInformationWindow) {
 TEST_F(ViewTest, ALevelListAppearsForMipLevelsAndFollowsTheLevelCommands) {
   CImgInf img = testutil::DirectImage(16, 8, 3);
   const std::string qvf = dir / "mips.qvf";
-  ASSERT_EQ(app->Plugins().Save(qvf, img, false, app->Plugins().FindBuiltinProcess(0x7FFF0001), 0, 0), PIRC_OK);
+  ASSERT_EQ(app->Plugins().Save(qvf, img, false, app->Plugins().FindBuiltinProcess(0x7FFF0001), 0, 0),
+            PIRC_OK);
   window->OpenPath(qvf);
   ChildFrame* frame = window->Frames().front();
   QComboBox* levels = frame->LevelList();

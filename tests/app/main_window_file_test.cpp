@@ -61,15 +61,16 @@ TEST_F(FileTest, FilesThatCannotBeOpenedShowTheReasonAndChangeNothing) {
     std::vector<int> codes;
   } cases[] = {
       {"missing.png", "", {PIRC_FILE}},
-      {"damaged.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x04\0\0", 24) + std::string(40, '\xff'),
-       damaged},
+      {"damaged.png",
+       std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x04\0\0", 24) + std::string(40, '\xff'), damaged},
       {"notes.xyz", "plain text that no loader takes\n", {PIRC_NOTHANDLED}},
       {"empty.png", std::string(), {PIRC_FILE}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir / c.name;
-    if (!c.content.empty() || std::string(c.name) == "empty.png") std::ofstream(path, std::ios::binary) << c.content;
+    if (!c.content.empty() || std::string(c.name) == "empty.png")
+      std::ofstream(path, std::ios::binary) << c.content;
     messages.shown.clear();
     dialogs.openAnswers.push_back({path});
     ClickMenu(CMD_FILE_OPEN);

@@ -1,13 +1,13 @@
 // The single-instance channel: a text sent before the first instance is ready waits for it,
 // and a start with nobody listening gives up after its time-out.
+#include "app/single_instance.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <future>
-
-#include "app/single_instance.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ TEST(SingleInstanceTest, TextsSentBeforeTheHandlerIsSetAreQueuedInOrder) {
     auto sent = std::async(std::launch::async, [&first, text] {
       return SingleInstance::HandOver(first.ServerName(), QByteArray(text), 5000);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 6000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 6000));
     EXPECT_TRUE(sent.get());
   }
   QStringList received;
