@@ -32,15 +32,6 @@ inline uint32_t* RowPtr(uint32_t* dst, ptrdiff_t stride, int y) {
   return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + stride * y);
 }
 
-// Exact truncating division of |n| <= 255 x 255 by a divisor 1..255 through a multiply.
-struct Divider {
-  uint64_t mul = 0;
-  explicit Divider(uint32_t d) : mul(((uint64_t(1) << 32) + d - 1) / d) {}
-  int operator()(int n) const {
-    return n >= 0 ? int((uint64_t(n) * mul) >> 32) : -int((uint64_t(-n) * mul) >> 32);
-  }
-};
-
 inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // Everything that stays fixed during one RenderView call.
@@ -60,8 +51,6 @@ struct Context {
   bool bgZoomed = false;
   int opaque = 255;
   bool clamp = false;
-  Divider divO{255};
-  Divider div255{255};
   bool overlays = true;  // grids and important regions
 };
 
@@ -78,32 +67,52 @@ const CPalDatIf* ShownBank(const CImgInf& img, int bank) {
   return img.Pal(std::clamp(bank, 0, img.PalNum() - 1));
 }
 
-inline uint32_t Blend(const Context& c, uint32_t f, uint32_t b) {
-  int out[3];
-  const int type = c.p->blendType;
-  if (type == BLEND_ALPHA) {
-    int m = int(f >> 24);
-    if (c.clamp && m > c.opaque) m = c.opaque;
-    for (int k = 0; k < 3; ++k) {
-      const int fc = int((f >> (8 * k)) & 0xFF);
-      const int bc = int((b >> (8 * k)) & 0xFF);
-      out[k] = Clamp255(bc + c.divO(m * (fc - bc)));
+// Blending one row of image colours f over background colours b (RGBA words) into output
+// pixels. The loops are written so that the compiler can run them on vectors. A quotient
+// n / d with |n| <= 255 x 255 and 1 <= d <= 255 is exact after truncation when taken as a
+// float division: the division is correctly rounded, an exact quotient stays exact, and any
+// other lies at least 1/d from the integers, farther than the rounding error.
+inline int Channel(uint32_t v, int k) { return int((v >> (8 * k)) & 0xFFu); }
+inline uint32_t Pack(int r, int g, int b) {
+  return 0xFF000000u | uint32_t(Clamp255(r)) << 16 | uint32_t(Clamp255(g)) << 8 | uint32_t(Clamp255(b));
+}
+
+void BlendAlphaRow(const uint32_t* f, const uint32_t* b, int n, int opaque, bool clamp, uint32_t* out) {
+  const float o = float(opaque);
+  const int limit = clamp ? opaque : 255;
+  for (int k = 0; k < n; ++k) {
+    const int m = std::min(int(f[k] >> 24), limit);
+    int v[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      const int bc = Channel(b[k], ch);
+      v[ch] = bc + int(float(m * (Channel(f[k], ch) - bc)) / o);
     }
-  } else {
-    for (int k = 0; k < 3; ++k) {
-      const int fc = int((f >> (8 * k)) & 0xFF);
-      const int bc = int((b >> (8 * k)) & 0xFF);
-      int v;
-      switch (type) {
-        case BLEND_ADD: v = fc + bc; break;
-        case BLEND_SUB: v = bc - fc; break;
-        case BLEND_MUL: v = c.div255(fc * bc); break;
-        default: v = fc; break;
-      }
-      out[k] = Clamp255(v);
-    }
+    out[k] = Pack(v[0], v[1], v[2]);
   }
-  return 0xFF000000u | uint32_t(out[0]) << 16 | uint32_t(out[1]) << 8 | uint32_t(out[2]);
+}
+
+void BlendOtherRow(int type, const uint32_t* f, const uint32_t* b, int n, uint32_t* out) {
+  switch (type) {
+    case BLEND_ADD:
+      for (int k = 0; k < n; ++k)
+        out[k] = Pack(Channel(f[k], 0) + Channel(b[k], 0), Channel(f[k], 1) + Channel(b[k], 1),
+                      Channel(f[k], 2) + Channel(b[k], 2));
+      break;
+    case BLEND_SUB:
+      for (int k = 0; k < n; ++k)
+        out[k] = Pack(Channel(b[k], 0) - Channel(f[k], 0), Channel(b[k], 1) - Channel(f[k], 1),
+                      Channel(b[k], 2) - Channel(f[k], 2));
+      break;
+    case BLEND_MUL:
+      for (int k = 0; k < n; ++k)
+        out[k] = Pack(int(float(Channel(f[k], 0) * Channel(b[k], 0)) / 255.0f),
+                      int(float(Channel(f[k], 1) * Channel(b[k], 1)) / 255.0f),
+                      int(float(Channel(f[k], 2) * Channel(b[k], 2)) / 255.0f));
+      break;
+    default:
+      for (int k = 0; k < n; ++k) out[k] = ToPixel(f[k]);
+      break;
+  }
 }
 
 // Column and row maps of one tile of one level.
@@ -113,6 +122,7 @@ struct TileMaps {
   float fx[kTile];
   int y0[kTile], y1[kTile];
   float fy[kTile];
+  bool contiguous = false;  // nearest at 100 %: x0[k] == x0[0] + k
 };
 
 // Nearest and bilinear neighbours of zoomed positions first..first + n - 1 on an axis of
@@ -140,7 +150,14 @@ void SampleRow(const Context& c, const CImgDatIf& plane, const TileMaps& m, int 
   const int cs = plane.CellSize();
   const uint8_t* r0 = plane.m_pData + size_t(m.y0[row]) * size_t(plane.m_nWidth) * cs;
   if (!c.p->bilinear) {
-    if (c.palette) {
+    if (m.contiguous) {
+      const uint8_t* src = r0 + size_t(m.x0[0]) * cs;
+      if (c.palette) {
+        for (int k = 0; k < n; ++k) out[k] = c.lut[src[size_t(k) * 2]];
+      } else {
+        std::memcpy(out, src, size_t(n) * 4);
+      }
+    } else if (c.palette) {
       for (int k = 0; k < n; ++k) out[k] = c.lut[r0[size_t(m.x0[k]) * 2]];
     } else {
       for (int k = 0; k < n; ++k) out[k] = LoadU32(r0 + size_t(m.x0[k]) * 4);
@@ -259,6 +276,7 @@ void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int
                 uint32_t* dst, ptrdiff_t stride, TileMaps& m) {
   AxisMap(c, tx, w, plane.m_nWidth, m.x0, m.x1, m.fx);
   AxisMap(c, ty, h, plane.m_nHeight, m.y0, m.y1, m.fy);
+  m.contiguous = !c.p->bilinear && m.x0[w - 1] - m.x0[0] == w - 1;
   uint32_t colours[kTile];
   int bgCol[kTile];
   const RenderParams& p = *c.p;
@@ -281,18 +299,12 @@ void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int
     if (c.blend) {
       const int by = PositiveMod(c.bgZoomed ? m.y0[row] : ty + row, c.bg->m_nHeight);
       const uint8_t* bgRow = c.bg->m_pData + size_t(by) * size_t(c.bg->m_nWidth) * c.bg->CellSize();
-      uint32_t lastF = 0, lastB = 0, lastOut = 0;
-      bool have = false;
-      for (int k = 0; k < w; ++k) {
-        const uint32_t f = colours[k], b = BgAt(c, bgRow, bgCol[k]);
-        if (!have || f != lastF || b != lastB) {
-          lastF = f;
-          lastB = b;
-          lastOut = Blend(c, f, b);
-          have = true;
-        }
-        out[k] = lastOut;
-      }
+      uint32_t back[kTile];
+      for (int k = 0; k < w; ++k) back[k] = BgAt(c, bgRow, bgCol[k]);
+      if (p.blendType == BLEND_ALPHA)
+        BlendAlphaRow(colours, back, w, c.opaque, c.clamp, out);
+      else
+        BlendOtherRow(p.blendType, colours, back, w, out);
     } else if (c.mode == VIEWMODE_ALPHA) {
       for (int k = 0; k < w; ++k) out[k] = GreyPixel(colours[k]);
     } else {
@@ -311,6 +323,7 @@ void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int
 }
 
 void FillRect(uint32_t* dst, ptrdiff_t stride, int x, int y, int w, int h, uint32_t colour) {
+  if (w <= 0) return;
   for (int r = 0; r < h; ++r) std::fill_n(RowPtr(dst, stride, y + r) + x, w, colour);
 }
 
@@ -324,12 +337,13 @@ CRect Intersect(const CRect& a, const CRect& b) {
 bool SetUp(const RenderParams& p, Context& c) {
   if (!p.image || p.displayMode == VIEWMODE_HIDDEN || !p.image->IsImgValid(IMG_ALL)) return false;
   const CImgInf& img = *p.image;
+  for (const CImgDatIf& plane : img.m_aryImg)
+    if (plane.m_nType != img.m_aryImg[0].m_nType) return false;
   c.p = &p;
   c.img = &img;
   c.zoom = std::clamp(p.zoom, kZoomMin, kZoomMax);
   c.s = 100.0f / float(c.zoom);
   c.opaque = std::max<int>(p.opaqueAlpha, 1);
-  c.divO = Divider(uint32_t(c.opaque));
   c.clamp = p.alphaClamp && p.alphaType != 0;
   c.palette = img.GetImgType(0) == IMGTYPE_IDX;
   if (c.palette) FillLut(ShownBank(img, p.bank), c.opaque, c.lut);
@@ -367,10 +381,28 @@ namespace {
 
 void Render(const RenderParams& p, const CRect& area, uint32_t* dst, ptrdiff_t strideBytes, bool overlays) {
   if (area.IsEmpty() || !dst) return;
-  FillRect(dst, strideBytes, 0, 0, area.Width(), area.Height(), p.windowColour | 0xFF000000u);
+  const uint32_t window = p.windowColour | 0xFF000000u;
   Context c;
-  if (!SetUp(p, c)) return;
+  if (!SetUp(p, c)) {
+    FillRect(dst, strideBytes, 0, 0, area.Width(), area.Height(), window);
+    return;
+  }
   c.overlays = overlays;
+  {
+    // The window colour goes only where the layout does not reach; the levels and the hatch
+    // cover the layout rectangle.
+    CRect layout;
+    int lw, lh;
+    RenderLayoutSize(p, lw, lh);
+    layout = Intersect(CRect{0, 0, lw, lh}, area);
+    if (layout.IsEmpty()) layout = CRect{area.left, area.top, area.left, area.top};
+    const int aw = area.Width();
+    FillRect(dst, strideBytes, 0, 0, aw, layout.top - area.top, window);
+    FillRect(dst, strideBytes, 0, layout.bottom - area.top, aw, area.bottom - layout.bottom, window);
+    FillRect(dst, strideBytes, 0, layout.top - area.top, layout.left - area.left, layout.Height(), window);
+    FillRect(dst, strideBytes, layout.right - area.left, layout.top - area.top, area.right - layout.right,
+             layout.Height(), window);
+  }
   const int type0 = p.image->GetImgType(0);
   const CImgInf& img = *p.image;
   const bool all = p.level == IMG_ALL;
