@@ -13,7 +13,11 @@
 
 namespace {
 
-constexpr int kTile = 256;
+// A tile is at most kTileW x kTileH layout pixels. Wide tiles read long runs of each image row
+// (rows of a large image lie in different memory pages, and short runs defeat prefetching);
+// the scratch memory stays bounded whatever the zoom or the area.
+constexpr int kTileW = 2048;
+constexpr int kTileH = 64;
 
 inline uint32_t ToPixel(uint32_t rgba) {
   // RGBA little-endian (red lowest) to 0xFFRRGGBB.
@@ -77,7 +81,9 @@ inline uint32_t Pack(int r, int g, int b) {
   return 0xFF000000u | uint32_t(Clamp255(r)) << 16 | uint32_t(Clamp255(g)) << 8 | uint32_t(Clamp255(b));
 }
 
-void BlendAlphaRow(const uint32_t* f, const uint32_t* b, int n, int opaque, bool clamp, uint32_t* out) {
+__attribute__((target_clones("avx2", "default"))) void BlendAlphaRow(const uint32_t* f, const uint32_t* b,
+                                                                     int n, int opaque, bool clamp,
+                                                                     uint32_t* out) {
   const float o = float(opaque);
   const int limit = clamp ? opaque : 255;
   for (int k = 0; k < n; ++k) {
@@ -118,10 +124,10 @@ void BlendOtherRow(int type, const uint32_t* f, const uint32_t* b, int n, uint32
 // Column and row maps of one tile of one level.
 struct TileMaps {
   // Nearest: level column per tile column; bilinear: the two neighbours and the weight.
-  int x0[kTile], x1[kTile];
-  float fx[kTile];
-  int y0[kTile], y1[kTile];
-  float fy[kTile];
+  int x0[kTileW], x1[kTileW];
+  float fx[kTileW];
+  int y0[kTileH], y1[kTileH];
+  float fy[kTileH];
   bool contiguous = false;  // nearest at 100 %: x0[k] == x0[0] + k
 };
 
@@ -271,20 +277,40 @@ void DrawRegions(const Context& c, int level, int tx, int ty, int w, int h, uint
   }
 }
 
+// Background colours behind one tile row. A background that keeps its size on screen is
+// periodic along the row: one period is gathered and then doubled by copies.
+void FillBackRow(const Context& c, const uint8_t* bgRow, int tx, const int* bgCol, int w, uint32_t* back) {
+  const int bw = c.bg->m_nWidth;
+  if (c.bgZoomed || c.bgPalette || bw > w) {
+    for (int k = 0; k < w; ++k) back[k] = BgAt(c, bgRow, bgCol[k]);
+    return;
+  }
+  const int phase = PositiveMod(tx, bw);
+  std::memcpy(back, bgRow + size_t(phase) * 4, size_t(bw - phase) * 4);
+  std::memcpy(back + (bw - phase), bgRow, size_t(phase) * 4);
+  for (int filled = bw; filled < w;) {
+    const int n = std::min(filled, w - filled);
+    std::memcpy(back + filled, back, size_t(n) * 4);
+    filled += n;
+  }
+}
+
 // Renders zoomed level positions (tx, ty) .. + (w, h) of one level into dst.
 void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int ty, int w, int h,
                 uint32_t* dst, ptrdiff_t stride, TileMaps& m) {
   AxisMap(c, tx, w, plane.m_nWidth, m.x0, m.x1, m.fx);
   AxisMap(c, ty, h, plane.m_nHeight, m.y0, m.y1, m.fy);
   m.contiguous = !c.p->bilinear && m.x0[w - 1] - m.x0[0] == w - 1;
-  uint32_t colours[kTile];
-  int bgCol[kTile];
+  uint32_t colours[kTileW];
+  int bgCol[kTileW];
   const RenderParams& p = *c.p;
   if (c.blend) {
     const int bw = c.bg->m_nWidth;
     for (int k = 0; k < w; ++k) bgCol[k] = PositiveMod(c.bgZoomed ? m.x0[k] : tx + k, bw);
   }
   int lastY0 = -1, lastY1 = -1;
+  uint32_t back[kTileW];
+  const uint8_t* lastBgRow = nullptr;
   for (int row = 0; row < h; ++row) {
     uint32_t* out = RowPtr(dst, stride, row);
     const bool sameSource =
@@ -298,9 +324,21 @@ void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int
     lastY1 = m.y1[row];
     if (c.blend) {
       const int by = PositiveMod(c.bgZoomed ? m.y0[row] : ty + row, c.bg->m_nHeight);
-      const uint8_t* bgRow = c.bg->m_pData + size_t(by) * size_t(c.bg->m_nWidth) * c.bg->CellSize();
-      uint32_t back[kTile];
-      for (int k = 0; k < w; ++k) back[k] = BgAt(c, bgRow, bgCol[k]);
+      const size_t bgBytes = size_t(c.bg->m_nWidth) * size_t(c.bg->CellSize());
+      const uint8_t* bgRow = c.bg->m_pData + size_t(by) * bgBytes;
+      // Rows of a tile background repeat: a background row like the last one gives the same
+      // colours behind this row.
+      const bool sameBack = lastBgRow && (bgRow == lastBgRow ||
+                                          (bgBytes <= 4096 && std::memcmp(bgRow, lastBgRow, bgBytes) == 0));
+      if (!sameBack) {
+        FillBackRow(c, bgRow, tx, bgCol, w, back);
+        lastBgRow = bgRow;
+      }
+      // The same image row over the same background row: the same pixels as the row above.
+      if (sameSource && sameBack) {
+        std::memcpy(out, RowPtr(dst, stride, row - 1), size_t(w) * 4);
+        continue;
+      }
       if (p.blendType == BLEND_ALPHA)
         BlendAlphaRow(colours, back, w, c.opaque, c.clamp, out);
       else
@@ -324,7 +362,14 @@ void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int
 
 void FillRect(uint32_t* dst, ptrdiff_t stride, int x, int y, int w, int h, uint32_t colour) {
   if (w <= 0) return;
-  for (int r = 0; r < h; ++r) std::fill_n(RowPtr(dst, stride, y + r) + x, w, colour);
+  const bool bytewise = (colour & 0xFF) * 0x01010101u == colour;  // white, black: memset
+  for (int r = 0; r < h; ++r) {
+    uint32_t* row = RowPtr(dst, stride, y + r) + x;
+    if (bytewise)
+      std::memset(row, int(colour & 0xFF), size_t(w) * 4);
+    else
+      std::fill_n(row, w, colour);
+  }
 }
 
 CRect Intersect(const CRect& a, const CRect& b) {
@@ -417,10 +462,10 @@ void Render(const RenderParams& p, const CRect& area, uint32_t* dst, ptrdiff_t s
     CRect lr;
     if (!img.GetLevelRect(level, c.zoom, all, lr)) break;
     const CRect part = Intersect(lr, area);
-    for (int ty = part.top; ty < part.bottom; ty += kTile) {
-      const int th = std::min(kTile, part.bottom - ty);
-      for (int tx = part.left; tx < part.right; tx += kTile) {
-        const int tw = std::min(kTile, part.right - tx);
+    for (int ty = part.top; ty < part.bottom; ty += kTileH) {
+      const int th = std::min(kTileH, part.bottom - ty);
+      for (int tx = part.left; tx < part.right; tx += kTileW) {
+        const int tw = std::min(kTileW, part.right - tx);
         uint32_t* out = RowPtr(dst, strideBytes, ty - area.top) + (tx - area.left);
         RenderTile(c, level, *plane, tx - lr.left, ty - lr.top, tw, th, out, strideBytes, maps);
       }
