@@ -277,6 +277,11 @@ void DrawRegions(const Context& c, int level, int tx, int ty, int w, int h, uint
   }
 }
 
+// RGBA cells to output pixels.
+__attribute__((target_clones("avx2", "default"))) void ConvertRow(const uint8_t* src, int n, uint32_t* out) {
+  for (int k = 0; k < n; ++k) out[k] = ToPixel(LoadU32(src + size_t(k) * 4));
+}
+
 // Background colours behind one tile row. A background that keeps its size on screen is
 // periodic along the row: one period is gathered and then doubled by copies.
 void FillBackRow(const Context& c, const uint8_t* bgRow, int tx, const int* bgCol, int w, uint32_t* back) {
@@ -319,9 +324,14 @@ void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int
       std::memcpy(out, RowPtr(dst, stride, row - 1), size_t(w) * 4);
       continue;
     }
-    if (!sameSource) SampleRow(c, plane, m, row, w, colours);
     lastY0 = m.y0[row];
     lastY1 = m.y1[row];
+    if (m.contiguous && !c.palette && !c.blend && c.mode == VIEWMODE_RGB) {
+      // 100 %: straight from the image row.
+      ConvertRow(plane.m_pData + (size_t(m.y0[row]) * size_t(plane.m_nWidth) + size_t(m.x0[0])) * 4, w, out);
+      continue;
+    }
+    if (!sameSource) SampleRow(c, plane, m, row, w, colours);
     if (c.blend) {
       const int by = PositiveMod(c.bgZoomed ? m.y0[row] : ty + row, c.bg->m_nHeight);
       const size_t bgBytes = size_t(c.bg->m_nWidth) * size_t(c.bg->CellSize());
@@ -346,7 +356,7 @@ void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int
     } else if (c.mode == VIEWMODE_ALPHA) {
       for (int k = 0; k < w; ++k) out[k] = GreyPixel(colours[k]);
     } else {
-      for (int k = 0; k < w; ++k) out[k] = ToPixel(colours[k]);
+      ConvertRow(reinterpret_cast<const uint8_t*>(colours), w, out);
     }
   }
   if (!c.overlays) return;
