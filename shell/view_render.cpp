@@ -13,7 +13,11 @@
 
 namespace {
 
-constexpr int kTile = 256;
+// A tile is at most kTileW x kTileH layout pixels. Wide tiles read long runs of each image row
+// (rows of a large image lie in different memory pages, and short runs defeat prefetching);
+// the scratch memory stays bounded whatever the zoom or the area.
+constexpr int kTileW = 2048;
+constexpr int kTileH = 64;
 
 inline uint32_t ToPixel(uint32_t rgba) {
   // RGBA little-endian (red lowest) to 0xFFRRGGBB.
@@ -31,15 +35,6 @@ inline uint32_t LoadU32(const uint8_t* p) {
 inline uint32_t* RowPtr(uint32_t* dst, ptrdiff_t stride, int y) {
   return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + stride * y);
 }
-
-// Exact truncating division of |n| <= 255 x 255 by a divisor 1..255 through a multiply.
-struct Divider {
-  uint64_t mul = 0;
-  explicit Divider(uint32_t d) : mul(((uint64_t(1) << 32) + d - 1) / d) {}
-  int operator()(int n) const {
-    return n >= 0 ? int((uint64_t(n) * mul) >> 32) : -int((uint64_t(-n) * mul) >> 32);
-  }
-};
 
 inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
@@ -60,8 +55,6 @@ struct Context {
   bool bgZoomed = false;
   int opaque = 255;
   bool clamp = false;
-  Divider divO{255};
-  Divider div255{255};
   bool overlays = true;  // grids and important regions
 };
 
@@ -78,41 +71,64 @@ const CPalDatIf* ShownBank(const CImgInf& img, int bank) {
   return img.Pal(std::clamp(bank, 0, img.PalNum() - 1));
 }
 
-inline uint32_t Blend(const Context& c, uint32_t f, uint32_t b) {
-  int out[3];
-  const int type = c.p->blendType;
-  if (type == BLEND_ALPHA) {
-    int m = int(f >> 24);
-    if (c.clamp && m > c.opaque) m = c.opaque;
-    for (int k = 0; k < 3; ++k) {
-      const int fc = int((f >> (8 * k)) & 0xFF);
-      const int bc = int((b >> (8 * k)) & 0xFF);
-      out[k] = Clamp255(bc + c.divO(m * (fc - bc)));
+// Blending one row of image colours f over background colours b (RGBA words) into output
+// pixels. The loops are written so that the compiler can run them on vectors. A quotient
+// n / d with |n| <= 255 x 255 and 1 <= d <= 255 is exact after truncation when taken as a
+// float division: the division is correctly rounded, an exact quotient stays exact, and any
+// other lies at least 1/d from the integers, farther than the rounding error.
+inline int Channel(uint32_t v, int k) { return int((v >> (8 * k)) & 0xFFu); }
+inline uint32_t Pack(int r, int g, int b) {
+  return 0xFF000000u | uint32_t(Clamp255(r)) << 16 | uint32_t(Clamp255(g)) << 8 | uint32_t(Clamp255(b));
+}
+
+__attribute__((target_clones("avx2", "default"))) void BlendAlphaRow(const uint32_t* f, const uint32_t* b,
+                                                                     int n, int opaque, bool clamp,
+                                                                     uint32_t* out) {
+  const float o = float(opaque);
+  const int limit = clamp ? opaque : 255;
+  for (int k = 0; k < n; ++k) {
+    const int m = std::min(int(f[k] >> 24), limit);
+    int v[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      const int bc = Channel(b[k], ch);
+      v[ch] = bc + int(float(m * (Channel(f[k], ch) - bc)) / o);
     }
-  } else {
-    for (int k = 0; k < 3; ++k) {
-      const int fc = int((f >> (8 * k)) & 0xFF);
-      const int bc = int((b >> (8 * k)) & 0xFF);
-      int v;
-      switch (type) {
-        case BLEND_ADD: v = fc + bc; break;
-        case BLEND_SUB: v = bc - fc; break;
-        case BLEND_MUL: v = c.div255(fc * bc); break;
-        default: v = fc; break;
-      }
-      out[k] = Clamp255(v);
-    }
+    out[k] = Pack(v[0], v[1], v[2]);
   }
-  return 0xFF000000u | uint32_t(out[0]) << 16 | uint32_t(out[1]) << 8 | uint32_t(out[2]);
+}
+
+void BlendOtherRow(int type, const uint32_t* f, const uint32_t* b, int n, uint32_t* out) {
+  switch (type) {
+    case BLEND_ADD:
+      for (int k = 0; k < n; ++k)
+        out[k] = Pack(Channel(f[k], 0) + Channel(b[k], 0), Channel(f[k], 1) + Channel(b[k], 1),
+                      Channel(f[k], 2) + Channel(b[k], 2));
+      break;
+    case BLEND_SUB:
+      for (int k = 0; k < n; ++k)
+        out[k] = Pack(Channel(b[k], 0) - Channel(f[k], 0), Channel(b[k], 1) - Channel(f[k], 1),
+                      Channel(b[k], 2) - Channel(f[k], 2));
+      break;
+    case BLEND_MUL:
+      for (int k = 0; k < n; ++k)
+        out[k] = Pack(int(float(Channel(f[k], 0) * Channel(b[k], 0)) / 255.0f),
+                      int(float(Channel(f[k], 1) * Channel(b[k], 1)) / 255.0f),
+                      int(float(Channel(f[k], 2) * Channel(b[k], 2)) / 255.0f));
+      break;
+    default:
+      for (int k = 0; k < n; ++k) out[k] = ToPixel(f[k]);
+      break;
+  }
 }
 
 // Column and row maps of one tile of one level.
 struct TileMaps {
   // Nearest: level column per tile column; bilinear: the two neighbours and the weight.
-  int x0[kTile], x1[kTile];
-  float fx[kTile];
-  int y0[kTile], y1[kTile];
-  float fy[kTile];
+  int x0[kTileW], x1[kTileW];
+  float fx[kTileW];
+  int y0[kTileH], y1[kTileH];
+  float fy[kTileH];
+  bool contiguous = false;  // nearest at 100 %: x0[k] == x0[0] + k
 };
 
 // Nearest and bilinear neighbours of zoomed positions first..first + n - 1 on an axis of
@@ -140,7 +156,14 @@ void SampleRow(const Context& c, const CImgDatIf& plane, const TileMaps& m, int 
   const int cs = plane.CellSize();
   const uint8_t* r0 = plane.m_pData + size_t(m.y0[row]) * size_t(plane.m_nWidth) * cs;
   if (!c.p->bilinear) {
-    if (c.palette) {
+    if (m.contiguous) {
+      const uint8_t* src = r0 + size_t(m.x0[0]) * cs;
+      if (c.palette) {
+        for (int k = 0; k < n; ++k) out[k] = c.lut[src[size_t(k) * 2]];
+      } else {
+        std::memcpy(out, src, size_t(n) * 4);
+      }
+    } else if (c.palette) {
       for (int k = 0; k < n; ++k) out[k] = c.lut[r0[size_t(m.x0[k]) * 2]];
     } else {
       for (int k = 0; k < n; ++k) out[k] = LoadU32(r0 + size_t(m.x0[k]) * 4);
@@ -254,19 +277,45 @@ void DrawRegions(const Context& c, int level, int tx, int ty, int w, int h, uint
   }
 }
 
+// RGBA cells to output pixels.
+__attribute__((target_clones("avx2", "default"))) void ConvertRow(const uint8_t* src, int n, uint32_t* out) {
+  for (int k = 0; k < n; ++k) out[k] = ToPixel(LoadU32(src + size_t(k) * 4));
+}
+
+// Background colours behind one tile row. A background that keeps its size on screen is
+// periodic along the row: one period is gathered and then doubled by copies.
+void FillBackRow(const Context& c, const uint8_t* bgRow, int tx, const int* bgCol, int w, uint32_t* back) {
+  const int bw = c.bg->m_nWidth;
+  if (c.bgZoomed || c.bgPalette || bw > w) {
+    for (int k = 0; k < w; ++k) back[k] = BgAt(c, bgRow, bgCol[k]);
+    return;
+  }
+  const int phase = PositiveMod(tx, bw);
+  std::memcpy(back, bgRow + size_t(phase) * 4, size_t(bw - phase) * 4);
+  std::memcpy(back + (bw - phase), bgRow, size_t(phase) * 4);
+  for (int filled = bw; filled < w;) {
+    const int n = std::min(filled, w - filled);
+    std::memcpy(back + filled, back, size_t(n) * 4);
+    filled += n;
+  }
+}
+
 // Renders zoomed level positions (tx, ty) .. + (w, h) of one level into dst.
 void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int ty, int w, int h,
                 uint32_t* dst, ptrdiff_t stride, TileMaps& m) {
   AxisMap(c, tx, w, plane.m_nWidth, m.x0, m.x1, m.fx);
   AxisMap(c, ty, h, plane.m_nHeight, m.y0, m.y1, m.fy);
-  uint32_t colours[kTile];
-  int bgCol[kTile];
+  m.contiguous = !c.p->bilinear && m.x0[w - 1] - m.x0[0] == w - 1;
+  uint32_t colours[kTileW];
+  int bgCol[kTileW];
   const RenderParams& p = *c.p;
   if (c.blend) {
     const int bw = c.bg->m_nWidth;
     for (int k = 0; k < w; ++k) bgCol[k] = PositiveMod(c.bgZoomed ? m.x0[k] : tx + k, bw);
   }
   int lastY0 = -1, lastY1 = -1;
+  uint32_t back[kTileW];
+  const uint8_t* lastBgRow = nullptr;
   for (int row = 0; row < h; ++row) {
     uint32_t* out = RowPtr(dst, stride, row);
     const bool sameSource =
@@ -275,28 +324,39 @@ void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int
       std::memcpy(out, RowPtr(dst, stride, row - 1), size_t(w) * 4);
       continue;
     }
-    if (!sameSource) SampleRow(c, plane, m, row, w, colours);
     lastY0 = m.y0[row];
     lastY1 = m.y1[row];
+    if (m.contiguous && !c.palette && !c.blend && c.mode == VIEWMODE_RGB) {
+      // 100 %: straight from the image row.
+      ConvertRow(plane.m_pData + (size_t(m.y0[row]) * size_t(plane.m_nWidth) + size_t(m.x0[0])) * 4, w, out);
+      continue;
+    }
+    if (!sameSource) SampleRow(c, plane, m, row, w, colours);
     if (c.blend) {
       const int by = PositiveMod(c.bgZoomed ? m.y0[row] : ty + row, c.bg->m_nHeight);
-      const uint8_t* bgRow = c.bg->m_pData + size_t(by) * size_t(c.bg->m_nWidth) * c.bg->CellSize();
-      uint32_t lastF = 0, lastB = 0, lastOut = 0;
-      bool have = false;
-      for (int k = 0; k < w; ++k) {
-        const uint32_t f = colours[k], b = BgAt(c, bgRow, bgCol[k]);
-        if (!have || f != lastF || b != lastB) {
-          lastF = f;
-          lastB = b;
-          lastOut = Blend(c, f, b);
-          have = true;
-        }
-        out[k] = lastOut;
+      const size_t bgBytes = size_t(c.bg->m_nWidth) * size_t(c.bg->CellSize());
+      const uint8_t* bgRow = c.bg->m_pData + size_t(by) * bgBytes;
+      // Rows of a tile background repeat: a background row like the last one gives the same
+      // colours behind this row.
+      const bool sameBack = lastBgRow && (bgRow == lastBgRow ||
+                                          (bgBytes <= 4096 && std::memcmp(bgRow, lastBgRow, bgBytes) == 0));
+      if (!sameBack) {
+        FillBackRow(c, bgRow, tx, bgCol, w, back);
+        lastBgRow = bgRow;
       }
+      // The same image row over the same background row: the same pixels as the row above.
+      if (sameSource && sameBack) {
+        std::memcpy(out, RowPtr(dst, stride, row - 1), size_t(w) * 4);
+        continue;
+      }
+      if (p.blendType == BLEND_ALPHA)
+        BlendAlphaRow(colours, back, w, c.opaque, c.clamp, out);
+      else
+        BlendOtherRow(p.blendType, colours, back, w, out);
     } else if (c.mode == VIEWMODE_ALPHA) {
       for (int k = 0; k < w; ++k) out[k] = GreyPixel(colours[k]);
     } else {
-      for (int k = 0; k < w; ++k) out[k] = ToPixel(colours[k]);
+      ConvertRow(reinterpret_cast<const uint8_t*>(colours), w, out);
     }
   }
   if (!c.overlays) return;
@@ -311,7 +371,15 @@ void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int
 }
 
 void FillRect(uint32_t* dst, ptrdiff_t stride, int x, int y, int w, int h, uint32_t colour) {
-  for (int r = 0; r < h; ++r) std::fill_n(RowPtr(dst, stride, y + r) + x, w, colour);
+  if (w <= 0) return;
+  const bool bytewise = (colour & 0xFF) * 0x01010101u == colour;  // white, black: memset
+  for (int r = 0; r < h; ++r) {
+    uint32_t* row = RowPtr(dst, stride, y + r) + x;
+    if (bytewise)
+      std::memset(row, int(colour & 0xFF), size_t(w) * 4);
+    else
+      std::fill_n(row, w, colour);
+  }
 }
 
 CRect Intersect(const CRect& a, const CRect& b) {
@@ -324,12 +392,13 @@ CRect Intersect(const CRect& a, const CRect& b) {
 bool SetUp(const RenderParams& p, Context& c) {
   if (!p.image || p.displayMode == VIEWMODE_HIDDEN || !p.image->IsImgValid(IMG_ALL)) return false;
   const CImgInf& img = *p.image;
+  for (const CImgDatIf& plane : img.m_aryImg)
+    if (plane.m_nType != img.m_aryImg[0].m_nType) return false;
   c.p = &p;
   c.img = &img;
   c.zoom = std::clamp(p.zoom, kZoomMin, kZoomMax);
   c.s = 100.0f / float(c.zoom);
   c.opaque = std::max<int>(p.opaqueAlpha, 1);
-  c.divO = Divider(uint32_t(c.opaque));
   c.clamp = p.alphaClamp && p.alphaType != 0;
   c.palette = img.GetImgType(0) == IMGTYPE_IDX;
   if (c.palette) FillLut(ShownBank(img, p.bank), c.opaque, c.lut);
@@ -367,10 +436,28 @@ namespace {
 
 void Render(const RenderParams& p, const CRect& area, uint32_t* dst, ptrdiff_t strideBytes, bool overlays) {
   if (area.IsEmpty() || !dst) return;
-  FillRect(dst, strideBytes, 0, 0, area.Width(), area.Height(), p.windowColour | 0xFF000000u);
+  const uint32_t window = p.windowColour | 0xFF000000u;
   Context c;
-  if (!SetUp(p, c)) return;
+  if (!SetUp(p, c)) {
+    FillRect(dst, strideBytes, 0, 0, area.Width(), area.Height(), window);
+    return;
+  }
   c.overlays = overlays;
+  {
+    // The window colour goes only where the layout does not reach; the levels and the hatch
+    // cover the layout rectangle.
+    CRect layout;
+    int lw, lh;
+    RenderLayoutSize(p, lw, lh);
+    layout = Intersect(CRect{0, 0, lw, lh}, area);
+    if (layout.IsEmpty()) layout = CRect{area.left, area.top, area.left, area.top};
+    const int aw = area.Width();
+    FillRect(dst, strideBytes, 0, 0, aw, layout.top - area.top, window);
+    FillRect(dst, strideBytes, 0, layout.bottom - area.top, aw, area.bottom - layout.bottom, window);
+    FillRect(dst, strideBytes, 0, layout.top - area.top, layout.left - area.left, layout.Height(), window);
+    FillRect(dst, strideBytes, layout.right - area.left, layout.top - area.top, area.right - layout.right,
+             layout.Height(), window);
+  }
   const int type0 = p.image->GetImgType(0);
   const CImgInf& img = *p.image;
   const bool all = p.level == IMG_ALL;
@@ -385,10 +472,10 @@ void Render(const RenderParams& p, const CRect& area, uint32_t* dst, ptrdiff_t s
     CRect lr;
     if (!img.GetLevelRect(level, c.zoom, all, lr)) break;
     const CRect part = Intersect(lr, area);
-    for (int ty = part.top; ty < part.bottom; ty += kTile) {
-      const int th = std::min(kTile, part.bottom - ty);
-      for (int tx = part.left; tx < part.right; tx += kTile) {
-        const int tw = std::min(kTile, part.right - tx);
+    for (int ty = part.top; ty < part.bottom; ty += kTileH) {
+      const int th = std::min(kTileH, part.bottom - ty);
+      for (int tx = part.left; tx < part.right; tx += kTileW) {
+        const int tw = std::min(kTileW, part.right - tx);
         uint32_t* out = RowPtr(dst, strideBytes, ty - area.top) + (tx - area.left);
         RenderTile(c, level, *plane, tx - lr.left, ty - lr.top, tw, th, out, strideBytes, maps);
       }

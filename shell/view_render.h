@@ -71,7 +71,7 @@ void RenderLayoutSize(const RenderParams& p, int& width, int& height);
 // Renders the layout rectangle `area` (layout pixels; any part outside the layout gets the
 // window colour) into `dst`: area.Width() x area.Height() pixels, `strideBytes` apart per row
 // (a multiple of 4, at least 4 x width). Display mode 3, or an image without valid levels,
-// fills the area with the window colour. Works in tiles of at most 256 x 256 layout pixels and
+// fills the area with the window colour. Works in bounded tiles (up to 2048 x 64 layout pixels) and
 // allocates nothing that grows with the zoom or the area.
 void RenderView(const RenderParams& p, const CRect& area, uint32_t* dst, ptrdiff_t strideBytes);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "support/image_builders.h"
@@ -209,6 +210,85 @@ TEST(ViewRender, BlendDivisionMatchesPlainIntegerArithmetic) {
       const RGBA c = px[size_t(m)];
       ASSERT_EQ(f.at(m, 0), Px(ch(c.r, 0), ch(c.g, 128), ch(c.b, 255))) << opaque << " " << m;
     }
+  }
+}
+
+TEST(ViewRender, BlendArithmeticIsExactForEveryAlphaDifferenceAndOpaqueValue) {
+  // Pixel (x, y): colour x in every channel, alpha y; the background covers every sign of
+  // the difference: red behind 0, green behind 255, blue behind 128.
+  std::vector<RGBA> px;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) px.push_back(RGBA{uint8_t(x), uint8_t(x), uint8_t(x), uint8_t(y)});
+  const CImgInf img = Direct(256, 256, px, true);
+  const CImgInf bg = Solid(RGBA{0, 255, 128, 255});
+  RenderParams p = Params(img, 100);
+  p.displayMode = VIEWMODE_BLEND;
+  p.background = &bg;
+  p.alphaType = 2;
+  for (int o = 1; o <= 255; ++o) {
+    p.opaqueAlpha = uint8_t(o);
+    const Frame f = RenderAll(p);
+    for (int m = 0; m < 256; ++m)
+      for (int x = 0; x < 256; ++x) {
+        auto ch = [&](int bc) { return std::clamp(bc + m * (x - bc) / o, 0, 255); };
+        ASSERT_EQ(f.at(x, m), Px(ch(0), ch(255), ch(128)))
+            << "opaque " << o << " alpha " << m << " colour " << x;
+      }
+  }
+}
+
+TEST(ViewRender, TwoColourBlendsAreExactForEveryPair) {
+  // Image colour x over background colour y, every pair, through a zoomed background.
+  std::vector<RGBA> fg, back;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      fg.push_back(RGBA{uint8_t(x), uint8_t(255 - x), uint8_t(x), 255});
+      back.push_back(RGBA{uint8_t(y), uint8_t(y), uint8_t(255 - y), 255});
+    }
+  const CImgInf img = Direct(256, 256, fg, true);
+  const CImgInf bg = Direct(256, 256, back, false);
+  for (int type : {BLEND_ADD, BLEND_SUB, BLEND_MUL}) {
+    RenderParams p = Params(img, 100);
+    p.displayMode = VIEWMODE_BLEND;
+    p.blendType = type;
+    p.background = &bg;
+    p.flags = RENDERF_BG_ZOOMED;
+    const Frame f = RenderAll(p);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        auto ch = [&](int fc, int bc) {
+          const int v = type == BLEND_ADD ? fc + bc : type == BLEND_SUB ? bc - fc : fc * bc / 255;
+          return std::clamp(v, 0, 255);
+        };
+        ASSERT_EQ(f.at(x, y), Px(ch(x, y), ch(255 - x, y), ch(x, 255 - y))) << type << " " << x << "," << y;
+      }
+  }
+}
+
+TEST(ViewRender, PaletteAndPictureBackgrounds) {
+  const CImgInf clear = Direct(8, 4, std::vector<RGBA>(32, RGBA{50, 60, 70, 0}), true);
+  // A palette background of three columns.
+  CImgInf palBg = testutil::PaletteImage(3, 1, 3);
+  for (int x = 0; x < 3; ++x) palBg.m_aryImg[0].Cell(x, 0)[0] = uint8_t(2 - x);
+  // A picture wider than the area.
+  std::vector<RGBA> wide;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 500; ++x) wide.push_back(RGBA{uint8_t(x), uint8_t(y * 40), 7, 255});
+  const CImgInf picture = Direct(500, 3, wide, false);
+  for (int zoom : {100, 300}) {
+    RenderParams p = Params(clear, zoom);
+    p.displayMode = VIEWMODE_BLEND;
+    p.background = &palBg;
+    Frame f = RenderAll(p);
+    for (int x = 0; x < f.w; ++x) {
+      const RGBA c = palBg.m_aryPal[0].m_pCol[2 - x % 3];
+      ASSERT_EQ(f.at(x, 1), Px(c.r, c.g, c.b)) << zoom << " " << x;
+    }
+    p.background = &picture;
+    f = RenderAll(p);
+    for (int y = 0; y < f.h; ++y)
+      for (int x = 0; x < f.w; ++x)
+        ASSERT_EQ(f.at(x, y), Px(x, (y % 3) * 40, 7)) << zoom << " " << x << "," << y;
   }
 }
 
