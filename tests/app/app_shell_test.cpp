@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "app/gui_fixture.h"
+#include "app/info_window.h"
 #include "app/plugin_list_dialog.h"
 #include "app/status_progress.h"
 #include "formats/plugin_manager.h"
@@ -120,6 +121,29 @@ TEST_F(ShellTest, ExitWritesTheOptionsAndRecentFilesToTheStore) {
   EXPECT_EQ(prof.GetInt("Options", "GridSize", 0), 32);
   EXPECT_EQ(prof.GetString("Recent File List", "File1", ""), dir / "a.png");
   EXPECT_NE(prof.GetInt("Window\\Main", "right", 0), 0);
+}
+
+TEST_F(ShellTest, StoredPlacementsComeBackAndAHiddenInformationWindowStaysHidden) {
+  CProfile& prof = app->Profile();
+  const struct {
+    const char* section;
+    int rect[4];
+    int show;
+  } stored[] = {{"Window\\Main", {30, 40, 530, 440}, 0}, {"Window\\Info", {0, 0, 200, 300}, 0}};
+  for (const auto& s : stored) {
+    prof.WriteInt(s.section, "left", s.rect[0]);
+    prof.WriteInt(s.section, "top", s.rect[1]);
+    prof.WriteInt(s.section, "right", s.rect[2]);
+    prof.WriteInt(s.section, "bottom", s.rect[3]);
+    prof.WriteInt(s.section, "show", s.show);
+  }
+  MainWindow restored(*app);
+  restored.RestorePlacement();
+  restored.show();
+  // The main window shows even when stored hidden; the information window stays hidden.
+  EXPECT_EQ(restored.geometry(), QRect(30, 40, 500, 400));
+  EXPECT_TRUE(restored.isVisible());
+  EXPECT_FALSE(restored.Info()->isVisible());
 }
 
 TEST_F(ShellTest, HelpWithoutItsFileSaysWhereItLooked) {

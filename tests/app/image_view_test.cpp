@@ -93,4 +93,18 @@ TEST_F(ViewTest, ALevelListAppearsForMipLevelsAndFollowsTheLevelCommands) {
   EXPECT_FALSE(window->Frames().back()->LevelList()->isVisibleTo(window->Frames().back()));
 }
 
+TEST_F(ViewTest, TheContextMenuSharesTheMenuBarsActions) {
+  window->OpenPath(WritePng("a.png"));
+  std::unique_ptr<QMenu> popup(window->Actions().BuildPopup(0, window.get()));
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->title(), QStringLiteral("イメージ用"));
+  const QList<QAction*> items = popup->actions();
+  EXPECT_TRUE(items.contains(MenuAction(CMD_VIEW_RGB)));
+  EXPECT_TRUE(items.contains(MenuAction(CMD_IMAGE_INFO)));
+  // One action per command: checking it in one place shows in both.
+  ClickMenu(CMD_VIEW_BILINEAR);
+  EXPECT_TRUE(window->ActiveView()->State().bilinear);
+  EXPECT_TRUE(MenuAction(CMD_VIEW_BILINEAR)->isChecked());
+}
+
 }  // namespace
