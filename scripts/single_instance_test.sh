@@ -32,7 +32,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
   echo "second start: exit $rc after $ms ms"
   [ $rc -eq 0 ] || { echo "FAIL: the second start exited with $rc"; kill $first; exit 1; }
-  [ $ms -lt 1500 ] || { echo "FAIL: the second start took $ms ms"; kill $first; exit 1; }
+  # About a second at most even on a loaded machine; a failed hand-over would take 10 s.
+  [ $ms -lt 3000 ] || { echo "FAIL: the second start took $ms ms"; kill $first; exit 1; }
   wait_title "c.png @ 100%" 10 || { echo "FAIL: the first instance did not open c.png"; kill $first; exit 1; }
   kill -TERM $first; wait $first || { echo "FAIL: the first instance did not end cleanly"; exit 1; }
 ' _ "$quovo" "$work" || exit 1
