@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -65,6 +66,9 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), 
   // Menus show the state of the moment they open.
   for (QMenu* menu : menuBar()->findChildren<QMenu*>())
     connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommands);
+  for (QAction* top : menuBar()->actions())
+    if (QMenu* menu = top->menu(); menu && menu->actions().contains(m_actions->Action(CMD_WINDOW_CASCADE)))
+      connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
   m_app.Plugins().SetProgressIndicator(m_progress);
   resize(1024, 720);
   UpdateCommands();
@@ -137,6 +141,30 @@ void MainWindow::BuildToolBars() {
       }
     }
     m_toolBars[n++] = tb;
+  }
+}
+
+void MainWindow::FillWindowList(QMenu* menu) {
+  for (QAction* a : m_windowList) {
+    menu->removeAction(a);
+    delete a;
+  }
+  m_windowList.clear();
+  const auto frames = Frames();
+  if (frames.empty()) return;
+  m_windowList.push_back(menu->addSeparator());
+  int n = 1;
+  for (ChildFrame* f : frames) {
+    QString title = f->windowTitle();
+    title.replace('&', QStringLiteral("&&"));
+    QAction* a = menu->addAction(n <= 9 ? QStringLiteral("&%1 %2").arg(n).arg(title) : title);
+    a->setCheckable(true);
+    a->setChecked(f == m_mdi->activeSubWindow());
+    connect(a, &QAction::triggered, this, [this, frame = QPointer<ChildFrame>(f)] {
+      if (frame) m_mdi->setActiveSubWindow(frame);
+    });
+    m_windowList.push_back(a);
+    ++n;
   }
 }
 

@@ -23,6 +23,8 @@ class ChildFrame;
 class ImageView;
 class InfoWindow;
 class QMdiArea;
+class QMenu;
+class QAction;
 class QMdiSubWindow;
 class QToolBar;
 class StatusProgress;
@@ -104,6 +106,8 @@ class MainWindow : public QMainWindow, public ICommandTarget {
 
   void UpdateWindowTitle();
   void BuildToolBars();
+  // The window list at the end of the Window menu: one entry per open child frame.
+  void FillWindowList(QMenu* menu);
   void ViewPointerMoved(ImageView* view, int level, QPoint pos);
   void ShowContextMenu(ImageView* view, QPoint globalPos);
 
@@ -113,6 +117,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   StatusProgress* m_progress;
   InfoWindow* m_info;
   QToolBar* m_toolBars[3] = {};  // file, edit, view
+  std::vector<QAction*> m_windowList;
   CRecentFileList m_recent;
   int m_nextViewId = 1;
   bool m_closing = false;

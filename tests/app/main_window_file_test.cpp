@@ -35,6 +35,33 @@ TEST_F(FileTest, OpenTwoFilesGivesTwoWindowsTitledAfterTheFiles) {
   EXPECT_EQ(window->ActiveDocument()->PathName(), a);
 }
 
+TEST_F(FileTest, TheWindowMenuListsTheOpenWindowsAndActivatesTheChosenOne) {
+  window->OpenPath(WritePng("a.png"));
+  window->OpenPath(WritePng("b.png"));
+  QMenu* menu = nullptr;
+  for (QAction* top : window->menuBar()->actions())
+    if (top->menu() && top->menu()->actions().contains(MenuAction(CMD_WINDOW_CASCADE))) menu = top->menu();
+  ASSERT_NE(menu, nullptr);
+  emit menu->aboutToShow();
+  QStringList entries;
+  QAction* first = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text().startsWith('&') && a->text().size() > 2 && a->text()[1].isDigit()) {
+      entries << a->text();
+      if (!first) first = a;
+    }
+  EXPECT_EQ(entries, QStringList({QStringLiteral("&1 a.png @ 100% 4*2 RGB"),
+                                  QStringLiteral("&2 b.png @ 100% 4*2 RGB")}));
+  ASSERT_NE(first, nullptr);
+  first->trigger();
+  EXPECT_EQ(window->ActiveDocument()->PathName(), dir / "a.png");
+  // Opening the menu again rebuilds the list rather than adding to it.
+  emit menu->aboutToShow();
+  int count = 0;
+  for (QAction* a : menu->actions()) count += a->text().startsWith(QStringLiteral("&1 ")) ? 1 : 0;
+  EXPECT_EQ(count, 1);
+}
+
 TEST_F(FileTest, MultiViewWindowsAreNumberedAndShareTheDocument) {
   window->OpenPath(WritePng("a.png"));
   ClickMenu(CMD_WINDOW_NEW);
