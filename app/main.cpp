@@ -146,7 +146,9 @@ int main(int argc, char** argv) {
   const int status = qapp.exec();
   // Exit: views and documents close with the window; options and reduction settings are
   // written back and the modules unloaded.
+  instance.SetHandler({});
   window.reset();
+  mainWindow = nullptr;
   app.Exit();
   return status;
 }

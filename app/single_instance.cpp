@@ -91,6 +91,7 @@ void SingleInstance::Deliver(const QString& text) {
 
 void SingleInstance::SetHandler(std::function<void(const QString&)> handler) {
   m_handler = std::move(handler);
+  if (!m_handler) return;
   const QStringList queued = std::exchange(m_queue, {});
   for (const QString& t : queued) m_handler(t);
 }

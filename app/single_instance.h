@@ -28,6 +28,7 @@ class SingleInstance : public QObject {
   // First instance: starts listening (needs the application object).
   bool Listen();
   // Texts are queued until a handler is set; then the queue and every later text go to it.
+  // An empty handler queues again (while the program shuts down).
   void SetHandler(std::function<void(const QString&)> handler);
 
   // Second instance: sends the text and waits for the first to confirm it, retrying until
