@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two real starts of quovo under Xvfb: the first opens a.png and b.png; a second start from
 # another folder with the relative name c.png hands it over, ends within about a second, and
-# the first opens it. Exits 77 (skipped) without xvfb-run or xdotool.
+# the first opens it; a start whose hand-over is not taken gives up after 10 s with a message
+# and exit status 1. Exits 77 (skipped) without xvfb-run or xdotool.
 # Usage: scripts/single_instance_test.sh path/to/quovo
 set -uo pipefail
 quovo=$(realpath "${1:?usage: $0 path/to/quovo}")
@@ -35,6 +36,16 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   # About a second at most even on a loaded machine; a failed hand-over would take 10 s.
   [ $ms -lt 3000 ] || { echo "FAIL: the second start took $ms ms"; kill $first; exit 1; }
   wait_title "c.png @ 100%" 10 || { echo "FAIL: the first instance did not open c.png"; kill $first; exit 1; }
+  # A first instance that does not answer (stopped): the second start gives up after 10 s,
+  # says so and fails.
+  kill -STOP $first
+  start=$(date +%s%N)
+  timeout 20 "$quovo" c.png 2>"$work/err"; rc=$?
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  kill -CONT $first
+  echo "second start to a stopped instance: exit $rc after $ms ms: $(cat "$work/err")"
+  [ $rc -eq 1 ] && [ $ms -ge 9500 ] && [ $ms -lt 15000 ] && grep -q "did not take the files" "$work/err" ||
+    { echo "FAIL: the second start did not give up as it should"; kill $first; exit 1; }
   kill -TERM $first; wait $first || { echo "FAIL: the first instance did not end cleanly"; exit 1; }
 ' _ "$quovo" "$work" || exit 1
 
@@ -42,4 +53,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
 store="$XDG_CONFIG_HOME/Norrwick/Quovex/Quovo.ini"
 grep -q "$work/two/c.png" "$store" && grep -q "$work/one/b.png" "$store" && grep -q "$work/one/a.png" "$store" ||
   { echo "FAIL: the recent files do not hold a.png, b.png and c.png"; cat "$store"; exit 1; }
-echo "1 passed, 0 failed"
+echo "2 passed, 0 failed"
