@@ -1,5 +1,5 @@
-// The view renderer: tiles of at most 256 x 256 layout pixels, each sampled row by row into a
-// small colour row, shaded into the caller's buffer, then overlaid with the grids and the
+// The view renderer: bounded tiles of layout pixels, each sampled row by row into a small
+// colour row, shaded straight into the caller's buffer, then overlaid with the grids and the
 // important regions.
 //
 // Sampling follows the float rule of the view (s = 100 / zoom as a float, level position =
