@@ -327,8 +327,13 @@ void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int
     lastY0 = m.y0[row];
     lastY1 = m.y1[row];
     if (m.contiguous && !c.palette && !c.blend && c.mode == VIEWMODE_RGB) {
-      // 100 %: straight from the image row.
-      ConvertRow(plane.m_pData + (size_t(m.y0[row]) * size_t(plane.m_nWidth) + size_t(m.x0[0])) * 4, w, out);
+      // 100 %: straight from the image row, asking for the next row meanwhile (it starts in
+      // another memory page, where the hardware does not look ahead).
+      const size_t rowBytes = size_t(plane.m_nWidth) * 4;
+      const uint8_t* src = plane.m_pData + size_t(m.y0[row]) * rowBytes + size_t(m.x0[0]) * 4;
+      if (row + 1 < h && m.y0[row + 1] == m.y0[row] + 1)
+        for (size_t off = 0; off < size_t(w) * 4; off += 64) __builtin_prefetch(src + rowBytes + off);
+      ConvertRow(src, w, out);
       continue;
     }
     if (!sameSource) SampleRow(c, plane, m, row, w, colours);
