@@ -3,15 +3,19 @@
 # per frame of the renderer and of Qt's scaled drawImage of the same area in the same run, as
 # CPU time (the machine may be shared: wall time then mostly measures waiting), and their ratio.
 #
-#   bash bench/compare_view_render.sh [repetitions, default 3]
+# Repetitions of the cases run in random order, so that changes in the load of a shared
+# machine hit both sides alike; the medians are shown.
+#
+#   bash bench/compare_view_render.sh [repetitions, default 9]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-reps=${1:-3}
+reps=${1:-9}
 bin=build/bin/quovex_view_bench
 [ -x "$bin" ] || { echo "build first: cmake --build build --target quovex_view_bench" >&2; exit 1; }
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
-"$bin" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+"$bin" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_format=json >"$json"
 python3 - "$json" <<'PY'
 import json, sys
