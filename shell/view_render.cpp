@@ -1,5 +1,5 @@
-// The view renderer: tiles of at most 256 x 256 layout pixels, each sampled row by row into a
-// small colour row, shaded into the caller's buffer, then overlaid with the grids and the
+// The view renderer: bounded tiles of layout pixels, each sampled row by row into a small
+// colour row, shaded straight into the caller's buffer, then overlaid with the grids and the
 // important regions.
 //
 // Sampling follows the float rule of the view (s = 100 / zoom as a float, level position =
@@ -327,8 +327,13 @@ void RenderTile(const Context& c, int level, const CImgDatIf& plane, int tx, int
     lastY0 = m.y0[row];
     lastY1 = m.y1[row];
     if (m.contiguous && !c.palette && !c.blend && c.mode == VIEWMODE_RGB) {
-      // 100 %: straight from the image row.
-      ConvertRow(plane.m_pData + (size_t(m.y0[row]) * size_t(plane.m_nWidth) + size_t(m.x0[0])) * 4, w, out);
+      // 100 %: straight from the image row, asking for the next row meanwhile (it starts in
+      // another memory page, where the hardware does not look ahead).
+      const size_t rowBytes = size_t(plane.m_nWidth) * 4;
+      const uint8_t* src = plane.m_pData + size_t(m.y0[row]) * rowBytes + size_t(m.x0[0]) * 4;
+      if (row + 1 < h && m.y0[row + 1] == m.y0[row] + 1)
+        for (size_t off = 0; off < size_t(w) * 4; off += 64) __builtin_prefetch(src + rowBytes + off);
+      ConvertRow(src, w, out);
       continue;
     }
     if (!sameSource) SampleRow(c, plane, m, row, w, colours);
