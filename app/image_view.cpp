@@ -36,29 +36,20 @@ ImageView::ImageView(AppContext& app, CQuovoDoc& doc, int viewId, int windowNo, 
   horizontalScrollBar()->setSingleStep(16);
   verticalScrollBar()->setSingleStep(16);
   m_doc.AttachView(this);
-  ClampState();
+  FitViewToDocument(m_state, m_doc.m_imgInf);
   UpdateScrollRange();
 }
 
 ImageView::~ImageView() { m_doc.DetachView(this); }
 
-void ImageView::ClampState() {
-  const CImgInf& img = m_doc.m_imgInf;
-  m_state.bank = std::clamp(m_state.bank, 0, std::max(0, img.PalNum() - 1));
-  if (!img.HasAlpha() && (m_state.dispMode == 1 || m_state.dispMode == 2)) m_state.dispMode = 0;
-  if (m_state.level != IMG_ALL && !img.IsImgValid(m_state.level)) m_state.level = IMG_ALL;
+void ImageView::StateChanged() {
+  UpdateScrollRange();
+  RefreshTitle();
+  viewport()->update();
 }
 
 RenderParams ImageView::Params() const {
-  RenderParams p;
-  p.image = &m_doc.m_imgInf;
-  p.zoom = m_state.zoom;
-  p.level = m_state.level;
-  p.bank = m_state.bank;
-  p.displayMode = m_state.dispMode;
-  p.blendType = m_state.blendType;
-  p.bilinear = m_state.bilinear;
-  ApplyOptionsToRender(m_app.Options(), &m_app.Background(), p);
+  RenderParams p = MakeRenderParams(m_state, m_doc.m_imgInf, m_app.Options(), &m_app.Background());
   const QColor window = palette().color(QPalette::Dark);
   p.windowColour = RenderPixel(uint8_t(window.red()), uint8_t(window.green()), uint8_t(window.blue()));
   return p;
@@ -133,10 +124,10 @@ void ImageView::FrameFitViewSize(bool flag) {
 }
 
 void ImageView::UpdateView(int64_t, int64_t, int64_t) {
-  ClampState();
+  FitViewToDocument(m_state, m_doc.m_imgInf);
   const int levels = m_doc.m_imgInf.ImgNum();
-  if (levels != m_lastLevelCount) {
-    m_lastLevelCount = levels;
+  if (levels != m_state.lastLevelCount) {
+    m_state.lastLevelCount = levels;
     emit levelsChanged();
   }
   UpdateScrollRange();
@@ -178,36 +169,27 @@ void ImageView::ResizeFrameToImage() {
 
 void ImageView::SetBank(int bank) {
   m_state.bank = bank;
-  ClampState();
+  FitViewToDocument(m_state, m_doc.m_imgInf);
   RefreshTitle();
   viewport()->update();
 }
 
-void ImageView::SetDispMode(int mode) {
-  m_state.dispMode = mode;
-  ClampState();
-  viewport()->update();
+namespace {
+
+// Commands that change only the view state (display, blend, bilinear, levels).
+bool IsViewStateCommand(int id) {
+  return (id >= CMD_VIEW_RGB && id <= CMD_VIEW_BILINEAR) || (id >= CMD_LEVEL_ALL && id <= CMD_LEVEL_9);
 }
+
+}  // namespace
 
 bool ImageView::OnCommand(int id) {
   const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+  if (IsViewStateCommand(id)) {
+    if (ApplyViewCommand(m_state, m_doc.m_imgInf, id)) StateChanged();
+    return true;
+  }
   switch (id) {
-    case CMD_VIEW_RGB:
-    case CMD_VIEW_ALPHA:
-    case CMD_VIEW_BLEND:
-    case CMD_VIEW_HIDDEN: SetDispMode(id - CMD_VIEW_RGB); return true;
-    case CMD_BLEND_ALPHA:
-    case CMD_BLEND_ADD:
-    case CMD_BLEND_SUB:
-    case CMD_BLEND_MUL:
-      m_state.blendType = id - CMD_BLEND_ALPHA;
-      viewport()->update();
-      return true;
-    case CMD_VIEW_BILINEAR:
-      m_state.bilinear = !m_state.bilinear;
-      viewport()->update();
-      return true;
-    case CMD_LEVEL_ALL: ShowLevel(IMG_ALL, false); return true;
     case CMD_ZOOM_IN:
     case CMD_ZOOM_OUT:
     case CMD_ZOOM_100:
@@ -246,45 +228,18 @@ bool ImageView::OnCommand(int id) {
     }
     default: break;
   }
-  if (id >= CMD_LEVEL_0 && id <= CMD_LEVEL_9) {
-    ShowLevel(id - CMD_LEVEL_0, false);
-    return true;
-  }
   return false;
 }
 
 bool ImageView::OnUpdateCommand(int id, CmdUi& ui) {
   const CImgInf& img = m_doc.m_imgInf;
   const bool valid = img.IsImgValid(0);
+  if (IsViewStateCommand(id)) {
+    ui.enabled = IsViewCommandEnabled(m_state, img, id);
+    ui.checked = IsViewCommandChecked(m_state, id);
+    return true;
+  }
   switch (id) {
-    case CMD_VIEW_RGB:
-      ui.enabled = true;
-      ui.checked = m_state.dispMode == 0;
-      return true;
-    case CMD_VIEW_ALPHA:
-    case CMD_VIEW_BLEND:
-      ui.enabled = img.HasAlpha();
-      ui.checked = m_state.dispMode == id - CMD_VIEW_RGB;
-      return true;
-    case CMD_VIEW_HIDDEN:
-      ui.enabled = true;
-      ui.checked = m_state.dispMode == 3;
-      return true;
-    case CMD_BLEND_ALPHA:
-    case CMD_BLEND_ADD:
-    case CMD_BLEND_SUB:
-    case CMD_BLEND_MUL:
-      ui.enabled = true;
-      ui.checked = m_state.blendType == id - CMD_BLEND_ALPHA;
-      return true;
-    case CMD_VIEW_BILINEAR:
-      ui.enabled = true;
-      ui.checked = m_state.bilinear;
-      return true;
-    case CMD_LEVEL_ALL:
-      ui.enabled = true;
-      ui.checked = m_state.level == IMG_ALL;
-      return true;
     case CMD_ZOOM_IN: ui.enabled = m_state.zoom < kZoomMax; return true;
     case CMD_ZOOM_OUT: ui.enabled = m_state.zoom > kZoomMin; return true;
     case CMD_ZOOM_100:
@@ -298,11 +253,6 @@ bool ImageView::OnUpdateCommand(int id, CmdUi& ui) {
     case CMD_FLIP_H:
     case CMD_FLIP_V: ui.enabled = valid; return true;
     default: break;
-  }
-  if (id >= CMD_LEVEL_0 && id <= CMD_LEVEL_9) {
-    ui.enabled = img.IsImgValid(id - CMD_LEVEL_0);
-    ui.checked = m_state.level == id - CMD_LEVEL_0;
-    return true;
   }
   return false;
 }

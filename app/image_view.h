@@ -12,19 +12,10 @@
 #include "document/doc_ui.h"
 #include "shell/view_geometry.h"
 #include "shell/view_render.h"
+#include "shell/view_state.h"
 
 class AppContext;
 class CQuovoDoc;
-
-struct ViewState {
-  int zoom = 100;     // percent, 1..3200
-  int level = 100;    // 0..9, or 100 for all levels side by side
-  int bank = 0;       // palette bank shown
-  int dispMode = 0;   // 0 RGB, 1 alpha, 2 blend, 3 nothing
-  int blendType = 0;  // 0 alpha blend, 1 add, 2 subtract, 3 multiply
-  bool bilinear = false;
-  int marginX = 50, marginY = 50;
-};
 
 class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTarget {
   Q_OBJECT
@@ -50,7 +41,6 @@ class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTa
 
   void SetZoom(int zoom, const QPoint* anchor = nullptr, bool force = false, bool centre = false);
   void SetBank(int bank);
-  void SetDispMode(int mode);
   // The largest zoom at which the whole image fits the viewport.
   int FitZoom() const;
 
@@ -87,7 +77,8 @@ class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTa
   RenderParams Params() const;
   ViewGeometry Geometry() const;
   void UpdateScrollRange();
-  void ClampState();
+  // Everything that follows a change of the view state: scroll range, title, repaint.
+  void StateChanged();
   void RefreshTitle();
   void ResizeFrameToImage();
 
@@ -96,5 +87,4 @@ class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTa
   int m_id;
   int m_windowNo;
   ViewState m_state;
-  int m_lastLevelCount = -1;
 };

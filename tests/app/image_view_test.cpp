@@ -40,7 +40,7 @@ TEST_F(ViewTest, AlphaDisplayNeedsAnAlphaChannel) {
   ASSERT_EQ(app->Plugins().Save(b, img, false, app->Plugins().FindBuiltinProcess(0x7FFF000D), 0, 0), PIRC_OK);
   window->OpenPath(b);
   ClickMenu(CMD_VIEW_ALPHA);
-  EXPECT_EQ(window->ActiveView()->State().dispMode, 1);
+  EXPECT_EQ(window->ActiveView()->State().displayMode, 1);
   EXPECT_TRUE(MenuAction(CMD_VIEW_ALPHA)->isChecked());
   EXPECT_FALSE(MenuAction(CMD_VIEW_RGB)->isChecked());
 }
