@@ -31,7 +31,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     import -window root "$2/menu-image.png"
     xdotool key Escape; sleep 0.5
     # Pointer over the first picture: the information window reads the pixel.
-    xdotool mousemove 300 260; sleep 1
+    xdotool mousemove 285 300; sleep 1
     import -window root "$2/pointer.png"
   fi
   kill $pid; wait $pid || true
