@@ -38,10 +38,10 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& args) {
     return 0;
   }
   req.prm.Validate();
-  // Values the options set run as a saved settings file gives them back, so that the file
-  // reproduces the run; settings read unchanged run as they were read.
+  // Values the options set run as a settings file keeps them, so that a saved file reproduces
+  // the run; settings read and left unchanged run as they were read.
   const CColRdctPrm prm = (req.edited || !req.saveSettings.empty()) ? AsStoredSettings(req.prm) : req.prm;
-  if (!req.saveSettings.empty() && !req.prm.SaveCrs(req.saveSettings)) {
+  if (!req.saveSettings.empty() && !prm.SaveCrs(req.saveSettings)) {
     std::fprintf(stderr, "%s\n\n保存に失敗しました。\n", req.saveSettings.c_str());
     return 1;
   }

@@ -27,11 +27,12 @@ constexpr const char* kSettingsSection = "ColRdctPrm";
 struct ParseState {
   CliContext& ctx;
   ReduceRequest& req;
+  std::string typed;  // the option as written on the command line
 };
 
 struct ReduceOption;
 // Returns the exit status of the option: 0, 1 (a file failed) or 2 (a bad value).
-using SpecialParser = int (*)(ParseState& st, const ReduceOption& o, const std::string& value);
+using SpecialParser = int (*)(const ParseState& st, const ReduceOption& o, const std::string& value);
 
 enum class Kind {
   kInt,     // an int32 field, lo..hi
@@ -78,8 +79,8 @@ std::string RangeText(const ReduceOption& o) {
 }
 
 // A value out of the option's range: the message names both; usage error.
-int Refuse(const ReduceOption& o, const std::string& value) {
-  std::fprintf(stderr, "quovo-cli reduce: --%s '%s': takes %s\n", o.name, value.c_str(),
+int Refuse(const ParseState& st, const ReduceOption& o, const std::string& value) {
+  std::fprintf(stderr, "quovo-cli reduce: %s '%s': takes %s\n", st.typed.c_str(), value.c_str(),
                RangeText(o).c_str());
   return 2;
 }
@@ -149,12 +150,12 @@ int NameOrNumber(const std::string& value, const std::vector<const char*>& names
   return -1;
 }
 
-int ParseColours(ParseState& st, const ReduceOption& o, const std::string& value) {
+int ParseColours(const ParseState& st, const ReduceOption& o, const std::string& value) {
   long v = 0;
   if (value == "direct")
     v = kDirectColourCount;
   else if (!ParseLong(value, v) || !((v >= 2 && v <= 256) || v == kDirectColourCount))
-    return Refuse(o, value);
+    return Refuse(st, o, value);
   st.req.prm.m_nOutColNum = int32_t(v);
   st.req.prm.DeriveGroupLayout(st.req.prm.m_nOutColNum);
   return 0;
@@ -168,7 +169,7 @@ constexpr struct {
                      {"5551", {5, 5, 5, 1}}, {"555", {5, 5, 5, 0}}, {"4444", {4, 4, 4, 4}},
                      {"3328", {3, 3, 2, 8}}};
 
-int ParseBits(ParseState& st, const ReduceOption& o, const std::string& value) {
+int ParseBits(const ParseState& st, const ReduceOption& o, const std::string& value) {
   for (const auto& p : kDepthPresets) {
     if (value != p.name) continue;
     for (int i = 0; i < 4; ++i) st.req.prm.m_byDepth[i] = p.bits[i];
@@ -176,20 +177,20 @@ int ParseBits(ParseState& st, const ReduceOption& o, const std::string& value) {
   }
   std::vector<int> bits;
   if (!ParseIntList(value, 0, 8, 3, 4, bits) || bits[0] < 1 || bits[1] < 1 || bits[2] < 1)
-    return Refuse(o, value);
+    return Refuse(st, o, value);
   bits.resize(4, 0);
   for (int i = 0; i < 4; ++i) st.req.prm.m_byDepth[i] = uint8_t(bits[size_t(i)]);
   return 0;
 }
 
-int ParsePriority(ParseState& st, const ReduceOption& o, const std::string& value) {
+int ParsePriority(const ParseState& st, const ReduceOption& o, const std::string& value) {
   double v[3];
   size_t pos = 0;
   for (int i = 0; i < 3; ++i) {
     const size_t comma = value.find(',', pos);
     if ((i < 2) != (comma != std::string::npos) || !ParseReal(value.substr(pos, comma - pos), v[i]) ||
         v[i] < -1 || v[i] > 1)
-      return Refuse(o, value);
+      return Refuse(st, o, value);
     pos = comma + 1;
   }
   st.req.prm.m_fPriIntentChroma = float(v[0]);
@@ -198,34 +199,34 @@ int ParsePriority(ParseState& st, const ReduceOption& o, const std::string& valu
   return 0;
 }
 
-int ParseColourSpace(ParseState& st, const ReduceOption& o, const std::string& value) {
+int ParseColourSpace(const ParseState& st, const ReduceOption& o, const std::string& value) {
   const int t = NameOrNumber(value, {"monitor", "ntsc", "pal", "uniform"});
-  if (t < 0) return Refuse(o, value);
+  if (t < 0) return Refuse(st, o, value);
   st.req.prm.m_nColSpcType = t;
   return 0;
 }
 
-int ParseDither(ParseState& st, const ReduceOption& o, const std::string& value) {
+int ParseDither(const ParseState& st, const ReduceOption& o, const std::string& value) {
   const int m = NameOrNumber(value, {"none", "pattern", "diffusion"});
-  if (m < 0) return Refuse(o, value);
+  if (m < 0) return Refuse(st, o, value);
   st.req.prm.m_nDithMode = m;
   return 0;
 }
 
-int ParseFlags(ParseState& st, const ReduceOption& o, const std::string& value) {
+int ParseFlags(const ParseState& st, const ReduceOption& o, const std::string& value) {
   char* end = nullptr;
   errno = 0;
   const unsigned long long v = std::strtoull(value.c_str(), &end, 0);
   if (value.empty() || value[0] == '-' || value[0] == ' ' || *end != '\0' || errno == ERANGE ||
       v > 0xFFFFFFFFull)
-    return Refuse(o, value);
+    return Refuse(st, o, value);
   st.req.prm.m_dwFlags = uint32_t(v);
   return 0;
 }
 
 // The first bank of any palette or image file the loaders read becomes the fixed palette.
-int ParseFixedPalette(ParseState& st, const ReduceOption& o, const std::string& value) {
-  if (value.empty()) return Refuse(o, value);
+int ParseFixedPalette(const ParseState& st, const ReduceOption& o, const std::string& value) {
+  if (value.empty()) return Refuse(st, o, value);
   CImgInf image;
   if (!LoadImageFile(st.ctx, value, image)) return 1;
   if (image.PalNum() < 1 || image.GetColNum(0) < 1) {
@@ -245,9 +246,9 @@ int ParseFixedPalette(ParseState& st, const ReduceOption& o, const std::string& 
   return 0;
 }
 
-int ParseGroupRanges(ParseState& st, const ReduceOption& o, const std::string& value) {
+int ParseGroupRanges(const ParseState& st, const ReduceOption& o, const std::string& value) {
   std::vector<int> counts;
-  if (!ParseIntList(value, 0, 256, 1, kGroupCount - 1, counts)) return Refuse(o, value);
+  if (!ParseIntList(value, 0, 256, 1, kGroupCount - 1, counts)) return Refuse(st, o, value);
   counts.resize(kGroupCount - 1, 0);
   for (int g = 1; g < kGroupCount; ++g) st.req.prm.m_aGroup[g].m_nCount = counts[size_t(g - 1)];
   st.req.prm.DeriveGroupLayout(st.req.prm.m_nOutColNum);
@@ -256,8 +257,8 @@ int ParseGroupRanges(ParseState& st, const ReduceOption& o, const std::string& v
 
 // The engine loads the group image when it runs; the path is kept absolute so that a saved
 // settings file finds it from anywhere.
-int ParseGroupImage(ParseState& st, const ReduceOption& o, const std::string& value) {
-  if (value.empty()) return Refuse(o, value);
+int ParseGroupImage(const ParseState& st, const ReduceOption& o, const std::string& value) {
+  if (value.empty()) return Refuse(st, o, value);
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(value, ec);
   st.req.prm.m_strGroupFile = ec ? value : abs.lexically_normal().string();
@@ -265,36 +266,36 @@ int ParseGroupImage(ParseState& st, const ReduceOption& o, const std::string& va
   return 0;
 }
 
-int ParseBank(ParseState& st, const ReduceOption& o, const std::string& value) {
+int ParseBank(const ParseState& st, const ReduceOption& o, const std::string& value) {
   long v;
-  if (!ParseLong(value, v) || v < 0 || v > 99) return Refuse(o, value);
+  if (!ParseLong(value, v) || v < 0 || v > 99) return Refuse(st, o, value);
   st.req.bank = int(v);
   return 0;
 }
 
-int ParseSettings(ParseState& st, const ReduceOption& o, const std::string& value) {
-  if (value.empty()) return Refuse(o, value);
+int ParseSettings(const ParseState& st, const ReduceOption& o, const std::string& value) {
+  if (value.empty()) return Refuse(st, o, value);
   return LoadSettingsFile(value, st.req.prm);
 }
 
-int ParseCurrent(ParseState& st, const ReduceOption&, const std::string&) {
+int ParseCurrent(const ParseState& st, const ReduceOption&, const std::string&) {
   CProfile prof(&st.ctx.userSettings());
   st.req.prm.Load(prof, nullptr);
   return 0;
 }
 
-int ParseSaveSettings(ParseState& st, const ReduceOption& o, const std::string& value) {
-  if (value.empty()) return Refuse(o, value);
+int ParseSaveSettings(const ParseState& st, const ReduceOption& o, const std::string& value) {
+  if (value.empty()) return Refuse(st, o, value);
   st.req.saveSettings = value;
   return 0;
 }
 
-int ParseDescribe(ParseState& st, const ReduceOption&, const std::string&) {
+int ParseDescribe(const ParseState& st, const ReduceOption&, const std::string&) {
   st.req.describe = true;
   return 0;
 }
 
-int ParseHelp(ParseState& st, const ReduceOption&, const std::string&) {
+int ParseHelp(const ParseState& st, const ReduceOption&, const std::string&) {
   st.req.help = true;
   return 0;
 }
@@ -530,7 +531,7 @@ std::string ReduceHelpText() {
 }
 
 int ParseReduceArgs(CliContext& ctx, const std::vector<std::string>& args, ReduceRequest& req) {
-  ParseState st{ctx, req};
+  ParseState st{ctx, req, {}};
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.size() < 3 || a[0] != '-' || a[1] != '-') {
@@ -560,10 +561,11 @@ int ParseReduceArgs(CliContext& ctx, const std::vector<std::string>& args, Reduc
       return 2;
     }
     const ReduceOption& o = *found;
+    st.typed = a;
     std::string value;
     if (o.metavar) {
       if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "quovo-cli reduce: --%s needs a value (%s)\n", o.name, o.metavar);
+        std::fprintf(stderr, "quovo-cli reduce: %s needs a value (%s)\n", a.c_str(), o.metavar);
         return 2;
       }
       value = args[++i];
@@ -574,7 +576,7 @@ int ParseReduceArgs(CliContext& ctx, const std::vector<std::string>& args, Reduc
       case Kind::kInt: {
         long v;
         if (!ParseLong(value, v) || v < long(o.lo) || v > long(o.hi)) {
-          return Refuse(o, value);
+          return Refuse(st, o, value);
         }
         prm.*o.intField = int32_t(v);
         break;
@@ -582,14 +584,14 @@ int ParseReduceArgs(CliContext& ctx, const std::vector<std::string>& args, Reduc
       case Kind::kReal: {
         double v;
         if (!ParseReal(value, v) || v < o.lo || v > o.hi) {
-          return Refuse(o, value);
+          return Refuse(st, o, value);
         }
         prm.*o.realField = float(v);
         break;
       }
       case Kind::kColour:
         if (!ParseRgbHex(value, prm.*o.colourField)) {
-          return Refuse(o, value);
+          return Refuse(st, o, value);
         }
         prm.m_dwFlags |= o.flag;
         break;
@@ -617,10 +619,17 @@ int ParseReduceArgs(CliContext& ctx, const std::vector<std::string>& args, Reduc
 }
 
 CColRdctPrm AsStoredSettings(const CColRdctPrm& prm) {
-  CProfMng mng;
-  CProfile prof(&mng.Root());
+  // A float is stored as its thousandths truncated toward zero, and many read back just below
+  // their thousandth, so that saving them again stores one less. Following the value until a
+  // save and a load keep it takes a few steps (five at most in -1..1).
   CColRdctPrm stored(prm);
-  if (prm.Save(prof, nullptr)) stored.Load(prof, nullptr);
+  for (int step = 0; step < 16; ++step) {
+    CProfMng mng;
+    CProfile prof(&mng.Root());
+    CColRdctPrm next(stored);
+    if (!stored.Save(prof, nullptr) || !next.Load(prof, nullptr) || next == stored) break;
+    stored = next;
+  }
   return stored;
 }
 

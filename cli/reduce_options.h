@@ -30,8 +30,9 @@ int ParseReduceArgs(CliContext& ctx, const std::vector<std::string>& args, Reduc
 // The text of `quovo-cli reduce --help`.
 std::string ReduceHelpText();
 
-// The settings a ".crs" written from `prm` gives back when it is read: the stored numbers keep
-// three decimals, so a run and a later run from the saved file use the same values.
+// The settings as a ".crs" file keeps them: its numbers keep three decimals, and the values are
+// those that a save and a load leave unchanged, so that a run, the settings file it saves and
+// every later run from that file agree.
 CColRdctPrm AsStoredSettings(const CColRdctPrm& prm);
 
 // Reads the colour-reduction settings of a ".crs" file over `prm`. A file that cannot be read,
