@@ -5,6 +5,8 @@
 // so a settings file read by --settings or --current is changed by the options after it.
 #include "cli/reduce_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -85,18 +87,19 @@ int Refuse(const ParseState& st, const ReduceOption& o, const std::string& value
   return 2;
 }
 
-bool ParseLong(const std::string& s, long& out, int base = 10) {
-  if (s.empty() || s[0] == ' ' || s[0] == '+') return false;
+// Whole texts only: no white space, sign "+" or trailing characters.
+bool ParseLong(const std::string& s, long& out) {
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0])) || s[0] == '+') return false;
   char* end = nullptr;
   errno = 0;
-  const long v = std::strtol(s.c_str(), &end, base);
+  const long v = std::strtol(s.c_str(), &end, 10);
   if (*end != '\0' || errno == ERANGE) return false;
   out = v;
   return true;
 }
 
 bool ParseReal(const std::string& s, double& out) {
-  if (s.empty() || s[0] == ' ') return false;
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
   if (*end != '\0' || !std::isfinite(v)) return false;
@@ -216,8 +219,10 @@ int ParseDither(const ParseState& st, const ReduceOption& o, const std::string& 
 int ParseFlags(const ParseState& st, const ReduceOption& o, const std::string& value) {
   char* end = nullptr;
   errno = 0;
-  const unsigned long long v = std::strtoull(value.c_str(), &end, 0);
-  if (value.empty() || value[0] == '-' || value[0] == ' ' || *end != '\0' || errno == ERANGE ||
+  const bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+  const unsigned long long v = std::strtoull(value.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
+  const char first = value.empty() ? '\0' : value[hex ? 2 : 0];
+  if (!std::isxdigit(static_cast<unsigned char>(first)) || *end != '\0' || errno == ERANGE ||
       v > 0xFFFFFFFFull)
     return Refuse(st, o, value);
   st.req.prm.m_dwFlags = uint32_t(v);
@@ -575,24 +580,18 @@ int ParseReduceArgs(CliContext& ctx, const std::vector<std::string>& args, Reduc
     switch (o.kind) {
       case Kind::kInt: {
         long v;
-        if (!ParseLong(value, v) || v < long(o.lo) || v > long(o.hi)) {
-          return Refuse(st, o, value);
-        }
+        if (!ParseLong(value, v) || v < long(o.lo) || v > long(o.hi)) return Refuse(st, o, value);
         prm.*o.intField = int32_t(v);
         break;
       }
       case Kind::kReal: {
         double v;
-        if (!ParseReal(value, v) || v < o.lo || v > o.hi) {
-          return Refuse(st, o, value);
-        }
+        if (!ParseReal(value, v) || v < o.lo || v > o.hi) return Refuse(st, o, value);
         prm.*o.realField = float(v);
         break;
       }
       case Kind::kColour:
-        if (!ParseRgbHex(value, prm.*o.colourField)) {
-          return Refuse(st, o, value);
-        }
+        if (!ParseRgbHex(value, prm.*o.colourField)) return Refuse(st, o, value);
         prm.m_dwFlags |= o.flag;
         break;
       case Kind::kSwitch:

@@ -140,7 +140,10 @@ TEST_F(ReduceCli, EveryOptionChangesTheSettingItNamesAndRefusesBadValues) {
       {"--use-grouping", [](CColRdctPrm& p) { p.m_dwFlags |= CRF_GROUP; }, {}},
       {"--no-important-regions", [](CColRdctPrm& p) { p.m_dwFlags &= ~uint32_t(CRF_IMPRECT); }, {}},
       {"--important-weight 40", [](CColRdctPrm& p) { p.m_nImpRate = 40; }, {"0", "101"}},
-      {"--flags 0x10004", [](CColRdctPrm& p) { p.m_dwFlags = 0x10004; }, {"0x100000000", "-1", "4z"}},
+      {"--flags 0x10004",
+       [](CColRdctPrm& p) { p.m_dwFlags = 0x10004; },
+       {"0x100000000", "-1", "4z", "0x", " 4"}},
+      {"--flags 0100", [](CColRdctPrm& p) { p.m_dwFlags = 100; }, {}},
   };
   const std::string help = Reduce("--help").out;
   for (const auto& c : cases) {
@@ -404,16 +407,16 @@ TEST_F(ReduceCli, SavedSettingsReproduceTheRun) {
   ASSERT_EQ(Reduce(io + Quote(Path("c.qvf")) + " " + options).status, 0);
   const auto a = testutil::ReadFile(Path("a.qvf"));
   ASSERT_FALSE(a.empty());
-  EXPECT_EQ(a, testutil::ReadFile(Path("b.qvf")));
-  EXPECT_EQ(a, testutil::ReadFile(Path("c.qvf")));
+  EXPECT_TRUE(a == testutil::ReadFile(Path("b.qvf"))) << "b.qvf differs";
+  EXPECT_TRUE(a == testutil::ReadFile(Path("c.qvf"))) << "c.qvf differs";
   // Saving the loaded settings again and running from that file also gives the same bytes.
   ASSERT_EQ(Reduce(io + Quote(Path("d.qvf")) + " --settings " + Quote(Path("s.crs")) + " --save-settings " +
                    Quote(Path("t.crs")))
                 .status,
             0);
   ASSERT_EQ(Reduce(io + Quote(Path("e.qvf")) + " --settings " + Quote(Path("t.crs"))).status, 0);
-  EXPECT_EQ(a, testutil::ReadFile(Path("d.qvf")));
-  EXPECT_EQ(a, testutil::ReadFile(Path("e.qvf")));
+  EXPECT_TRUE(a == testutil::ReadFile(Path("d.qvf"))) << "d.qvf differs";
+  EXPECT_TRUE(a == testutil::ReadFile(Path("e.qvf"))) << "e.qvf differs";
 }
 
 }  // namespace
