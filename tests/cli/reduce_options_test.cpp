@@ -144,6 +144,10 @@ TEST_F(ReduceCli, EveryOptionChangesTheSettingItNamesAndRefusesBadValues) {
        [](CColRdctPrm& p) { p.m_dwFlags = 0x10004; },
        {"0x100000000", "-1", "4z", "0x", " 4"}},
       {"--flags 0100", [](CColRdctPrm& p) { p.m_dwFlags = 100; }, {}},
+      // Switches set and clear their bit whatever the bit was before.
+      {"--flags 0 --alpha --no-replicate-bits --no-dither-alpha --use-grouping --no-use-grouping",
+       [](CColRdctPrm& p) { p.m_dwFlags = CRF_ALPHA | CRF_NO_REPLICATE | CRF_ALPHA_NODITH; },
+       {}},
   };
   const std::string help = Reduce("--help").out;
   for (const auto& c : cases) {
@@ -173,7 +177,8 @@ TEST_F(ReduceCli, EveryOptionChangesTheSettingItNamesAndRefusesBadValues) {
     }
   }
   // A value-taking option at the end of the line, a switch with a value's name, an unknown one.
-  for (const char* args : {"--strength", "--bank", "--no-colours", "--no-such", "--alpha=1"}) {
+  for (const char* args : {"--strength", "--bank", "--bank 100", "--bank -1", "--bank 1x", "--no-colours",
+                           "--no-such", "--alpha=1"}) {
     const testutil::CliRun r = Reduce(std::string(args) + " --describe");
     EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
     EXPECT_NE(r.out.find(std::string(args).substr(0, 6)), std::string::npos) << args << "\n" << r.out;
