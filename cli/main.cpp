@@ -20,6 +20,9 @@ const char kUsage[] =
     "                     save it as OUT; the settings are FILE.crs or the defaults, changed by\n"
     "                     the options\n"
     "  convert IN OUT     load IN and save it as OUT (the saver is chosen by OUT's extension)\n"
+    "  batch FILE.bcs|FILE.bcl [--in DIR] [--out DIR] [--jobs N] [--palette-out FILE] [--quiet]\n"
+    "                     run a batch settings file, or every file of a batch list, over its input\n"
+    "                     folder (exit status 0 clean, 1 with errors, 3 aborted with Ctrl+C)\n"
     "  info FILE...       type, size, levels, banks and their colour counts, alpha, distinct colours\n"
     "  formats            the loaders and savers with their patterns and capabilities\n"
     "  --version          print the version\n"
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Command run;
-  } kCommands[] = {{"reduce", CmdReduce}, {"convert", CmdConvert}, {"info", CmdInfo}, {"formats", CmdFormats}};
+  } kCommands[] = {{"reduce", CmdReduce}, {"convert", CmdConvert}, {"info", CmdInfo}, {"formats", CmdFormats}, {"batch", CmdBatch}};
   for (const auto& c : kCommands) {
     if (cmd != c.name) continue;
     CliContext ctx;
