@@ -19,3 +19,7 @@ void ChromaKeyColour(RGBA& colour, const ChromaKeyPrm& prm, uint8_t opaque);
 int ChromaKeyImage(ProgressRange* prog, CImgInf& image, const ChromaKeyPrm& prm, int level, int bank);
 // In place; nothing happens without an alpha channel.
 int UnifyTransparentColour(CImgInf& image, const UniTrsColPrm& prm, int level, int bank);
+// The alpha values after `percent` and `offset` (rounded half away from zero), clamped into
+// minAlpha..maxAlpha; with both bounds -1 nothing is clamped and each alpha byte keeps the low
+// 8 bits of its value (the "8-bit mask" choice). Needs the alpha channel.
+int ModifyAlpha(CImgInf& image, int percent, int offset, int minAlpha, int maxAlpha);

@@ -12,8 +12,7 @@
 inline int MapCoord(int64_t c, int n, int mode) {
   if (c >= 0 && c < n) return int(c);
   switch (mode) {
-    case LAP_REPEAT:
-      return c < 0 ? int((c + 1) % n + n - 1) : int(c % n);
+    case LAP_REPEAT: return c < 0 ? int((c + 1) % n + n - 1) : int(c % n);
     case LAP_MIRROR:
       if (c < 0) {
         int64_t m = (c + 1) % n + n - 1;
@@ -24,9 +23,7 @@ inline int MapCoord(int64_t c, int n, int mode) {
         if ((c / n) % 2 != 0) m = n - 1 - m;
         return int(m);
       }
-    case LAP_CLAMP:
-      return c < 0 ? 0 : n - 1;
-    default:
-      return -1;
+    case LAP_CLAMP: return c < 0 ? 0 : n - 1;
+    default: return -1;
   }
 }
