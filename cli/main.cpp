@@ -51,7 +51,11 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Command run;
-  } kCommands[] = {{"reduce", CmdReduce}, {"op", CmdOp}, {"convert", CmdConvert}, {"info", CmdInfo}, {"formats", CmdFormats}};
+  } kCommands[] = {{"reduce", CmdReduce},
+                   {"op", CmdOp},
+                   {"convert", CmdConvert},
+                   {"info", CmdInfo},
+                   {"formats", CmdFormats}};
   for (const auto& c : kCommands) {
     if (cmd != c.name) continue;
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {

@@ -450,7 +450,7 @@ int Run(Runner& r, CliDocument& doc, ProgressRange* prog) {
           stderr,
           "quovo-cli op mipmaps: the size %dx%d allows no mipmaps (sides powers of two, at most 512)\n", w0,
           h0);
-      return IMGRC_ERROR;
+      return -1;
     }
     const int levels = r.Int("--levels", maxLevels + 1, 1, maxLevels + 1);
     return ops.MipCreate(levels, r.Int("--bank", 0, 0, kMaxBanks - 1), !r.a.Has("--no-separate"), prog);
