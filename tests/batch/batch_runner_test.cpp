@@ -82,7 +82,7 @@ class Recorder : public IBatchObserver {
 CImgInf Photo(int w, int h, int seed) {
   CImgInf img;
   img.SetImgNum(1);
-  img.m_aryImg[0].Create(w, h, IMGTYPE_DIR);
+  img.m_aryImg[0].Create(IMGTYPE_DIR, w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* p = img.m_aryImg[0].m_pData + (size_t(y) * size_t(w) + size_t(x)) * 4;
@@ -159,7 +159,10 @@ TEST(BatchRun, FormatConversionWritesOutputsAndTheExactLog) {
   for (int i = 0; i < 3; ++i) {
     CImgInf back, want = Photo(24, 16, i);
     ASSERT_EQ(f.plugins.mng.Load(f.out + "/p" + std::to_string(i) + ".bmp", back, false, -1), PIRC_OK);
-    EXPECT_EQ(testutil::Bytes(back.m_aryImg[0]), testutil::Bytes(want.m_aryImg[0]));
+    std::vector<uint8_t> got = testutil::Bytes(back.m_aryImg[0]), expected = testutil::Bytes(want.m_aryImg[0]);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 3; k < got.size(); k += 4) got[k] = expected[k] = 0;  // a 24-bit bitmap keeps no alpha
+    EXPECT_EQ(got, expected);
   }
   EXPECT_FALSE(fs::exists(f.out + "/p3_damaged.bmp"));
   const std::string damaged = LoadErrorText(f.plugins.mng, f.in + "/p3_damaged.png");

@@ -145,7 +145,9 @@ TEST(BatchSettingsFile, SaveLoadSaveIsByteIdentical) {
     EXPECT_NE(text.find(";   一括変換設定ファイル"), std::string::npos);
     // Commands without parameters write no converter section.
     EXPECT_EQ(text.find("[ConverterSettings]") != std::string::npos, type != CNVCMD_FLIP_H) << type;
-    if (type != CNVCMD_FLIP_H) EXPECT_EQ(e.current.m_nOutColNum, 64);  // loading made them current
+    if (type != CNVCMD_FLIP_H) {
+      EXPECT_EQ(e.current.m_nOutColNum, 64);  // loading made them current
+    }
   }
 }
 
@@ -260,7 +262,7 @@ TEST(FileSizeLimit, SearchFindsTheLargestFittingCountAndCleansUp) {
   setenv("TMPDIR", tmp.path().c_str(), 1);
   CImgInf image;
   image.SetImgNum(1);
-  image.m_aryImg[0].Create(48, 48, IMGTYPE_DIR);
+  image.m_aryImg[0].Create(IMGTYPE_DIR, 48, 48);
   for (int i = 0; i < 48 * 48; ++i) {
     uint8_t* p = image.m_aryImg[0].m_pData + size_t(i) * 4;
     p[0] = uint8_t(i * 13);
