@@ -108,6 +108,35 @@ TEST(ConversionCommands, ExecuteWorksOnACopyAndReportsModelFailures) {
   EXPECT_TRUE(testutil::SameContent(noBank, noBankBefore));
 }
 
+TEST(ConversionCommands, EveryImageOperationRunsWithItsDefaults) {
+  Env e;
+  for (int type : {5, 6, 7, 8, 11, 13, 14, 15, 16}) {
+    auto cmd = CreateCnvCmd(type, e.env);
+    ASSERT_TRUE(cmd) << type;
+    EXPECT_TRUE(cmd->HasSettings()) << type;
+    EXPECT_FALSE(cmd->GetText().empty()) << type;
+    CImgInf image = testutil::DirectImage(12, 8, 1, true);
+    cmd->m_pImage = &image;
+    EXPECT_EQ(cmd->Execute(nullptr, 0, nullptr), CNVRC_OK) << type << " " << cmd->GetMessage();
+    EXPECT_TRUE(image.IsValid()) << type;
+  }
+  // The identity swizzle leaves the image as it was.
+  auto swizzle = CreateCnvCmd(CNVCMD_SWIZZLE, e.env);
+  CImgInf image = testutil::DirectImage(5, 4, 1, true);
+  const CImgInf before = image;
+  swizzle->m_pImage = &image;
+  EXPECT_EQ(swizzle->Execute(nullptr, 0, nullptr), CNVRC_OK);
+  EXPECT_TRUE(testutil::SameContent(image, before));
+  // An abort from the progress callback gives result 1 and the abort text; the image stays.
+  auto rot = CreateCnvCmd(CNVCMD_IMG_ROT, e.env);
+  CImgInf big = testutil::DirectImage(64, 64);
+  const CImgInf bigBefore = big;
+  rot->m_pImage = &big;
+  EXPECT_EQ(rot->Execute([](int, intptr_t, void*) { return 1; }, 0, nullptr), CNVRC_ABORTED);
+  EXPECT_EQ(rot->GetMessage(), "中断しました");
+  EXPECT_TRUE(testutil::SameContent(big, bigBefore));
+}
+
 TEST(ConversionCommands, ReductionCommandsFollowTheCurrentSettings) {
   Env e;
   e.current.m_nOutColNum = 37;
