@@ -11,6 +11,8 @@
 #include "batch/bat_cnv_prm.h"
 #include "batch/batch_list.h"
 #include "batch/batch_runner.h"
+#include "batch/file_size_limit.h"
+#include "formats/filter_list.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "model/img_inf.h"
@@ -56,6 +58,11 @@ struct BatchArgs {
   std::string file, in, out, paletteOut;
   int jobs = 0;
   bool quiet = false;
+  // --write: the settings of a new batch settings file.
+  std::string write, command, inFormat, outFormat, crs, log;
+  int colours = 0;
+  long long maxSize = -1;
+  bool subfolders = false, errorAbort = false;
 };
 
 bool ParseArgs(const std::vector<std::string>& args, BatchArgs& a) {
@@ -81,6 +88,36 @@ bool ParseArgs(const std::vector<std::string>& args, BatchArgs& a) {
       a.jobs = int(n);
     } else if (s == "--quiet" || s == "-q") {
       a.quiet = true;
+    } else if (s == "--write") {
+      if (!value(a.write)) return false;
+    } else if (s == "--command") {
+      if (!value(a.command)) return false;
+    } else if (s == "--in-format") {
+      if (!value(a.inFormat)) return false;
+    } else if (s == "--out-format") {
+      if (!value(a.outFormat)) return false;
+    } else if (s == "--settings") {
+      if (!value(a.crs)) return false;
+    } else if (s == "--log") {
+      if (!value(a.log)) return false;
+    } else if (s == "--colors" || s == "--colours") {
+      std::string v;
+      if (!value(v)) return false;
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || ((n < 2 || n > 256) && n != kDirectColourCount)) return false;
+      a.colours = int(n);
+    } else if (s == "--max-size") {
+      std::string v;
+      if (!value(v)) return false;
+      char* end = nullptr;
+      const long long n = std::strtoll(v.c_str(), &end, 10);
+      if (v.empty() || *end || n < 0 || n > FSzLmCrdOpt::kMaxLimitValue) return false;
+      a.maxSize = n;
+    } else if (s == "--subfolders") {
+      a.subfolders = true;
+    } else if (s == "--error-abort") {
+      a.errorAbort = true;
     } else if (!s.empty() && s[0] == '-') {
       return false;
     } else if (a.file.empty()) {
@@ -89,7 +126,81 @@ bool ParseArgs(const std::vector<std::string>& args, BatchArgs& a) {
       return false;
     }
   }
+  if (!a.write.empty()) return a.file.empty() && !a.command.empty();
   return !a.file.empty();
+}
+
+// The command type named by a number or by its name in the list of commands.
+int CommandType(const std::string& text) {
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (!text.empty() && !*end) return n >= 0 && n < kCnvCmdTypeCount ? int(n) : -1;
+  for (int t = 0; t < kCnvCmdTypeCount; ++t)
+    if (text == CnvCmdName(t)) return t;
+  return -1;
+}
+
+// The list entry of a format named by an extension: for loading, "" is every supported file.
+bool FindFormat(CPluginMng& mng, int kind, const std::string& ext, int32_t& id, std::string& name) {
+  CFltrInfList list(mng);
+  list.Build(kind, nullptr, 0, 0);
+  const int item = ext.empty() ? (kind == kKindLoad ? 0 : -1) : list.FindByExt(ext, -1);
+  const FltrInf* f = list.GetItem(item);
+  if (!f) return false;
+  id = f->ID;
+  name = f->FltrName;
+  return true;
+}
+
+int WriteSettings(CliContext& ctx, CColRdctPrm& current, const BatchArgs& a) {
+  const int type = CommandType(a.command);
+  if (type < 0) {
+    std::fprintf(stderr, "quovo-cli batch: unknown command '%s'; the commands are:\n", a.command.c_str());
+    for (int t = 0; t < kCnvCmdTypeCount; ++t) std::fprintf(stderr, "  %2d  %s\n", t, CnvCmdName(t));
+    return kExitUsage;
+  }
+  CnvCmdEnv env;
+  env.app = &ctx.userSettings();
+  env.currentRdct = &current;
+  BatCnvPrm prm(env);
+  prm.SetType(type);
+  prm.m_pCmd->LoadAppDefault();
+  prm.m_strInFolder = a.in;
+  prm.m_strOutFolder = a.out;
+  prm.m_bInSubFolder = a.subfolders;
+  prm.m_bErrorAbort = a.errorAbort;
+  prm.m_bLogOut = !a.log.empty();
+  prm.m_strLogFile = a.log;
+  if (!FindFormat(ctx.plugins(), kKindLoad, a.inFormat, prm.m_nInFltrID, prm.m_strInFltrName)) {
+    std::fprintf(stderr, "quovo-cli batch: no loader for '%s'\n", a.inFormat.c_str());
+    return kExitUsage;
+  }
+  if (type != CNVCMD_COL_RDCT_COM_PAL_MAKE &&
+      !FindFormat(ctx.plugins(), kKindSave, a.outFormat, prm.m_nOutFltrID, prm.m_strOutFltrName)) {
+    std::fprintf(stderr, "quovo-cli batch: no saver for '%s' (--out-format EXT)\n", a.outFormat.c_str());
+    return kExitUsage;
+  }
+  if (CColRdctPrm* rdct = ColRdctPrmOf(*prm.m_pCmd)) {
+    if (!a.crs.empty() && !rdct->LoadCrs(a.crs)) {
+      std::fprintf(stderr, "%s\n\n読込に失敗しました。\n", a.crs.c_str());
+      return kExitErrors;
+    }
+    if (a.colours) {
+      rdct->m_nOutColNum = a.colours;
+      rdct->DeriveGroupLayout(a.colours);
+    }
+  }
+  if (FSzLmCrdOpt* opt = FileSizeOptOf(*prm.m_pCmd); opt && a.maxSize >= 0) {
+    opt->m_nLimVal = int32_t(a.maxSize);
+    opt->m_nRadix = FSzLmCrdOpt::kBytes;
+    if (paths::EqualsIgnoreCase(a.outFormat, "png")) opt->m_nFileFormat = FSzLmCrdOpt::kPng;
+  }
+  if (!SaveBatchSettings(prm, a.write, ctx.plugins())) {
+    std::fprintf(stderr, "%s\n\n保存に失敗しました。\n", a.write.c_str());
+    return kExitErrors;
+  }
+  std::fprintf(stderr, "%s", prm.m_pCmd->GetText().c_str());
+  return kExitOk;
 }
 
 int Jobs(int requested) {
@@ -122,7 +233,7 @@ BatchRunResult RunOne(CliContext& ctx, CColRdctPrm& current, const std::string& 
   options.paletteCounter = &paletteCounter;
   CliBatchObserver observer(ctx, a.paletteOut, a.quiet);
   BatchRunResult result = RunBatchConversion(prm, ctx.plugins(), &observer, options);
-  std::fprintf(stderr, "%s\n", result.resultText.c_str());
+  if (a.quiet) std::fprintf(stderr, "%s\n", result.resultText.c_str());
   return result;
 }
 
@@ -145,6 +256,7 @@ int CmdBatch(CliContext& ctx, const std::vector<std::string>& args) {
   // The reduction commands start from the user's current reduction settings.
   CColRdctPrm current;
   current.LoadAppDefault(&ctx.userSettings());
+  if (!a.write.empty()) return WriteSettings(ctx, current, a);
   int paletteCounter = 0;
   int status = kExitOk;
   const std::string ext = paths::ExtensionOf(a.file.substr(a.file.find_last_of('/') + 1));
