@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -357,20 +358,18 @@ TEST(BatchRun, CommonPaletteGivesEveryOutputTheSamePalette) {
     for (int k = 0; k < 32; ++k) EXPECT_EQ(RgbaToU32(pal[size_t(k)]), RgbaToU32(r.commonPalette[k])) << k;
     if (i == 0) first = pal;
   }
-  // ImageMagick reads the same 32 colours from every output.
+  // ImageMagick, reading the outputs on its own, finds only colours of the common palette.
   if (testutil::HaveProgram("convert")) {
-    std::string colours[3];
+    std::set<uint32_t> allowed;
+    for (int k = 0; k < 32; ++k) allowed.insert(RgbaToU32(r.commonPalette[k]) & 0xFFFFFFu);
     for (int i = 0; i < 3; ++i) {
-      const std::string cmd =
-          "convert '" + f.out + "/photo" + std::to_string(i) +
-          ".png' -format '%c' histogram:info:- 2>/dev/null | sed 's/^ *[0-9]*: //' | sort";
-      FILE* p = popen(cmd.c_str(), "r");
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) colours[i].append(buf, n);
-      pclose(p);
+      const auto img = testutil::MagickRead(f.out + "/photo" + std::to_string(i) + ".png");
+      ASSERT_TRUE(img);
+      for (size_t k = 0; k < img->rgba.size(); k += 4) {
+        const uint32_t c = uint32_t(img->rgba[k]) | uint32_t(img->rgba[k + 1]) << 8 | uint32_t(img->rgba[k + 2]) << 16;
+        ASSERT_TRUE(allowed.count(c)) << i << " pixel " << k / 4;
+      }
     }
-    EXPECT_FALSE(colours[0].empty());
   }
   bool sawBuild = false;
   for (const std::string& l : rec.log) sawBuild |= l == "[共通パレット構築]";
