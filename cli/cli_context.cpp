@@ -26,3 +26,9 @@ CliContext::CliContext() : m_userSettings(UserStorePath()), m_profile(&m_userSet
   m_plugins->SetProgressIndicator(&m_progress);
   m_plugins->Scan(BuiltinPlugins(), &m_host);
 }
+
+std::unique_ptr<CPluginMng> CliContext::MakePlugins() {
+  auto mng = std::make_unique<CPluginMng>(paths::Join(paths::ExecutableDir(), "Plugins"), &m_messages);
+  mng->Scan(BuiltinPlugins(), &m_host);
+  return mng;
+}

@@ -55,6 +55,7 @@ class CPluginMng : public IImageIo {
   bool SaveLossText(const CImgInf& model, int processIndex, std::string& text) const;
   void ShowError(const std::string& path, int code);
   ProgressHook SetProgressHook(ProgressHook hook, void* context);
+  void* ProgressHookContext() const { return m_hookContext; }
   // The host's progress function: nonzero to cancel.
   int Progress(int percent);
 
