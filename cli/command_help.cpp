@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/reduce_options.h"
 
 namespace {
 
@@ -10,11 +11,6 @@ const struct {
   const char* name;
   const char* text;
 } kHelp[] = {
-    {"reduce",
-     "Usage: quovo-cli reduce IN OUT [--colors N] [--dither none|pattern|diffusion] [--settings FILE.crs]\n"
-     "                        [--transparent RRGGBB] [--no-alpha]\n"
-     "Reduces IN to a palette of N colours (4095: fewer bits per channel) and saves it as OUT; the\n"
-     "settings are FILE.crs or the defaults, changed by the options.\n"},
     {"convert",
      "Usage: quovo-cli convert IN OUT\nLoads IN and saves it as OUT (the saver is chosen by OUT's "
      "extension).\n"},
@@ -50,6 +46,10 @@ const struct {
 
 const char* CommandHelp(const std::string& name) {
   if (name == "op") return OpCommandUsage();
+  if (name == "reduce") {
+    static const std::string text = ReduceHelpText();
+    return text.c_str();
+  }
   for (const auto& h : kHelp)
     if (name == h.name) return h.text;
   return nullptr;
