@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "batch/file_size_limit.h"
 #include "cli/commands.h"
+#include "platform/paths.h"
 #include "cli/reduce_options.h"
 #include "model/img_inf.h"
 #include "reduce/col_rdct_engine.h"
@@ -29,6 +31,42 @@ std::string TerminalText(const std::string& text) {
 }
 
 }  // namespace
+
+// The size-limited reduction: the most colours whose result, saved as OUT's format (GIF or
+// PNG), fits in `limit` bytes.
+static int ReduceToSize(CliContext& ctx, const CColRdctPrm& prm, const CImgInf& image, int bank, const std::string& in,
+                 const std::string& out, long long limit) {
+  FSzLmCrdOpt opt;
+  const std::string ext = paths::ExtensionOf(out.substr(out.find_last_of('/') + 1));
+  if (paths::EqualsIgnoreCase(ext, "png"))
+    opt.m_nFileFormat = FSzLmCrdOpt::kPng;
+  else if (!paths::EqualsIgnoreCase(ext, "gif")) {
+    std::fprintf(stderr, "quovo-cli reduce: --max-size measures GIF or PNG files; OUT must end in .gif or .png\n");
+    return 2;
+  }
+  if (prm.IsDirectColour()) {
+    std::fprintf(stderr, "%s\n", DirectColourRefusal("ファイルサイズ制限減色").c_str());
+    return 2;
+  }
+  opt.m_nLimVal = int32_t(limit);
+  opt.m_nRadix = FSzLmCrdOpt::kBytes;
+  g_interrupted = 0;
+  auto old = std::signal(SIGINT, OnInterrupt);
+  TerminalProgress bar;
+  bar.Begin("ファイルサイズ制限減色");
+  const FileSizeSearch found = SearchFileSizeLimit(opt, prm, image, 0, bank, ctx.plugins(), &ctx.plugins(), [&](int p) {
+    bar.SetPercent(p);
+    return g_interrupted ? 1 : 0;
+  });
+  bar.End();
+  std::signal(SIGINT, old);
+  if (found.outcome != FSZ_OK) {
+    std::fprintf(stderr, "%s\n\n%s\n", in.c_str(), found.text.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "    %d色に減色しました (%llu bytes)\n", found.colours, (unsigned long long)found.size);
+  return SaveImageFile(ctx, out, *found.image) ? 0 : 1;
+}
 
 int CmdReduce(CliContext& ctx, const std::vector<std::string>& args) {
   ReduceRequest req;
@@ -61,6 +99,8 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& args) {
                  image.PalNum(), image.PalNum() == 1 ? "" : "s");
     return 2;
   }
+
+  if (req.maxSize >= 0) return ReduceToSize(ctx, prm, image, bank, in, out, req.maxSize);
 
   CColRdctEngine engine(&ctx.plugins());
   engine.InitForImage(prm, &image, bank);

@@ -278,6 +278,13 @@ int ParseBank(const ParseState& st, const ReduceOption& o, const std::string& va
   return 0;
 }
 
+int ParseMaxSize(const ParseState& st, const ReduceOption& o, const std::string& value) {
+  long v;
+  if (!ParseLong(value, v) || v < 0 || v > 100000000L) return Refuse(st, o, value);
+  st.req.maxSize = v;
+  return 0;
+}
+
 int ParseSettings(const ParseState& st, const ReduceOption& o, const std::string& value) {
   if (value.empty()) return Refuse(st, o, value);
   return LoadSettingsFile(value, st.req.prm);
@@ -420,6 +427,11 @@ const ReduceOption kOptions[] = {
   {.heading = "Source, settings files and output",
    .name = "bank", .metavar = "N", .kind = Kind::kSpecial, .range = "0..99, below the source's bank count",
    .defaultText = "0", .help = "palette bank through which a palette source is read", .parse = ParseBank},
+  {.name = "max-size", .metavar = "BYTES", .kind = Kind::kSpecial, .range = "0..100000000; OUT a .gif or .png",
+   .defaultText = "none",
+   .help = "the largest colour count up to --colours whose result, saved as OUT's format, is at most BYTES "
+           "long (a binary search over real saves; not with direct colour)",
+   .parse = ParseMaxSize},
   {.name = "settings", .metavar = "FILE.crs", .kind = Kind::kSpecial, .range = "a colour-reduction settings file",
    .defaultText = "none",
    .help = "read the settings of FILE.crs (keys it lacks keep their values); options after it change them",

@@ -17,6 +17,8 @@ struct ReduceRequest {
   bool edited = false;
   // Palette bank through which an indexed source becomes direct colour; -1 when not given.
   int bank = -1;
+  // --max-size: the size-limited search instead of one reduction; -1 when not given.
+  long long maxSize = -1;
   std::string saveSettings;
   bool describe = false;
   bool help = false;

@@ -154,3 +154,20 @@ TEST(CliBatch, CtrlCStopsCleanlyWithStatusThree) {
       EXPECT_EQ(s.mng.Load(e.path().string(), back, false, -1), PIRC_OK) << name;
     }
 }
+
+TEST(CliReduceMaxSize, TheResultFitsAndRefusalsAreUsageErrors) {
+  BatchFolder s;
+  s.Image("a.png", 64, 64, 3);
+  const std::string in = s.dir / "in/a.png", out = s.dir / "small.gif";
+  CliResult r = Cli("reduce '" + in + "' '" + out + "' --max-size 2000");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_LE(fs::file_size(out), 2000u);
+  EXPECT_NE(r.out.find("色に減色しました"), std::string::npos);
+  r = Cli("reduce '" + in + "' '" + (s.dir / "none.png") + "' --max-size 10");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("指定したファイルサイズ以下にはできませんでした"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(s.dir / "none.png"));
+  EXPECT_EQ(Cli("reduce '" + in + "' '" + (s.dir / "x.bmp") + "' --max-size 2000").status, 2);
+  EXPECT_EQ(Cli("reduce '" + in + "' '" + out + "' --max-size 2000 --colours 4095").status, 2);
+  EXPECT_EQ(Cli("reduce '" + in + "' '" + out + "' --max-size -4").status, 2);
+}
