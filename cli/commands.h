@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/save_options.h"
+
 class CliContext;
 
 int CmdFormats(CliContext& ctx, const std::vector<std::string>& args);
@@ -15,5 +17,8 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& args);
 // Loads a file through the loaders, reporting a failure; true on success.
 class CImgInf;
 bool LoadImageFile(CliContext& ctx, const std::string& path, CImgInf& image);
-// Saves through the saver that the extension of `path` chooses; true on success.
-bool SaveImageFile(CliContext& ctx, const std::string& path, const CImgInf& image);
+// Saves through the saver that the extension of `path` chooses, with the save options set
+// for this run; a loss of content is reported on standard error (and, with --strict, refused).
+// True on success.
+bool SaveImageFile(CliContext& ctx, const std::string& path, const CImgInf& image,
+                   const SaveOptions& options = {});

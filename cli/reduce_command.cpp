@@ -109,9 +109,13 @@ bool ParseOptions(const std::vector<std::string>& args, ReduceOptions& o) {
 
 }  // namespace
 
-int CmdReduce(CliContext& ctx, const std::vector<std::string>& args) {
+int CmdReduce(CliContext& ctx, const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  SaveOptions saveOptions;
+  if (!TakeSaveOptions(args, saveOptions)) return 2;
   ReduceOptions o;
   if (!ParseOptions(args, o)) return 2;
+  if (!CheckSaveOptions(ctx, o.out, saveOptions)) return 2;
 
   CColRdctPrm prm;
   if (!o.settings.empty() && !prm.LoadCrs(o.settings)) {
@@ -159,5 +163,5 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s\n\n%s\n", o.in.c_str(), engine.ErrorText().c_str());
     return 1;
   }
-  return SaveImageFile(ctx, o.out, *result) ? 0 : 1;
+  return SaveImageFile(ctx, o.out, *result, saveOptions) ? 0 : 1;
 }
