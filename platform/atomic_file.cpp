@@ -272,7 +272,19 @@ bool AtomicFileWriter::Commit() {
     return ok;
   }
   if (::rename(m_strTemp.c_str(), m_strFinal.c_str()) != 0) {
-    Fail(errno);
+    const int renameError = errno;
+    // A folder with the sticky bit (/tmp) lets the user add files but not replace another
+    // user's: a file the user may write is still written over.
+    struct stat st;
+    if (IsPermissionError(renameError) && ::stat(m_strFinal.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      m_nTargetFd = ::open(m_strFinal.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (m_nTargetFd >= 0) {
+        const bool ok = CommitByCopy();
+        Discard();
+        return ok;
+      }
+    }
+    Fail(renameError);
     Discard();
     return false;
   }

@@ -196,7 +196,8 @@ JpegFrame ReadFrame(const std::vector<uint8_t>& f) {
     const int marker = f[i + 1];
     const size_t len = size_t(f[i + 2]) << 8 | f[i + 3];
     if (marker == 0xDA || i + 2 + len > f.size()) break;
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) out.sof = marker;
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      out.sof = marker;
     if (marker == 0xDB) {
       for (size_t p = i + 4; p < i + 2 + len;) {
         const bool wide = (f[p] >> 4) != 0;
@@ -226,7 +227,8 @@ TEST_F(JpegCodec, LowestQualitiesStayBaseline) {
       s.fileSizeLimVal = c.limitBytes;
       s.fileSizeLimRadix = 0;
     }
-    const std::string path = dir / ("q" + std::to_string(c.quality) + "_" + std::to_string(c.limitBytes) + ".jpg");
+    const std::string path =
+        dir / ("q" + std::to_string(c.quality) + "_" + std::to_string(c.limitBytes) + ".jpg");
     ASSERT_EQ(JpegSave(&r.rec, path.c_str(), s), QVP_OK);
     const JpegFrame frame = ReadFrame(testutil::ReadFile(path));
     EXPECT_EQ(frame.sof, 0xC0) << path;

@@ -1,7 +1,8 @@
 // The plug-in manager: connecting plug-ins, the loader order, saving through a named saver,
 // atomic replacement, progress and cancel, the save list and the save-loss warning.
-#include <gtest/gtest.h>
+#include "formats/plugin_manager.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -10,7 +11,6 @@
 
 #include "formats/filter_list.h"
 #include "formats/host_result.h"
-#include "formats/plugin_manager.h"
 #include "model/img_inf.h"
 #include "support/image_builders.h"
 #include "support/scripted_messages.h"
@@ -206,8 +206,8 @@ TEST_F(PluginManager, FirstAcceptingLoaderDecidesAndFailureKeepsTarget) {
   const CImgInf before = img;
   struct Case {
     int qvp, host;
-  } cases[] = {{QVP_ERR_MEMORY, PIRC_MEMORY}, {QVP_ERR_FILE, PIRC_FILE}, {QVP_ERR_DATA, PIRC_BROKEN},
-               {QVP_ERR_PARAM, PIRC_ERROR},  {QVP_ERR_CANCEL, PIRC_CANCEL}, {77, PIRC_ERROR}};
+  } cases[] = {{QVP_ERR_MEMORY, PIRC_MEMORY}, {QVP_ERR_FILE, PIRC_FILE},     {QVP_ERR_DATA, PIRC_BROKEN},
+               {QVP_ERR_PARAM, PIRC_ERROR},   {QVP_ERR_CANCEL, PIRC_CANCEL}, {77, PIRC_ERROR}};
   for (const auto& c : cases) {
     g_fake = FakeState{};
     g_fake.loadResult = c.qvp;
@@ -333,7 +333,8 @@ TEST_F(PluginManager, PermissionProblemsShowTheFileAccessMessage) {
     // A file that may be written is saved over although the folder is locked.
     if (mng.Save(locked + "/shared.foo", img, false, 2, 0, 0) != PIRC_OK) return false;
     CImgInf loaded;  // a file that may not be read
-    return mng.Load(dir / "secret.fa", loaded, false, -1) == PIRC_FILE && mng.ErrorText(PIRC_FILE) == FileAccessText();
+    return mng.Load(dir / "secret.fa", loaded, false, -1) == PIRC_FILE &&
+           mng.ErrorText(PIRC_FILE) == FileAccessText();
   });
   ::chmod(locked.c_str(), 0755);
   if (!ok) GTEST_SKIP() << "no unprivileged user";
@@ -346,7 +347,8 @@ TEST_F(PluginManager, PermissionProblemsShowTheFileAccessMessage) {
   // Other file failures keep the general message.
   CPluginMng mng("", &messages);
   mng.Scan({&desc});
-  EXPECT_EQ(mng.Save(dir.path() + "/no/such/folder/x.foo", testutil::DirectImage(4, 4), false, 2, 0, 0), PIRC_FILE);
+  EXPECT_EQ(mng.Save(dir.path() + "/no/such/folder/x.foo", testutil::DirectImage(4, 4), false, 2, 0, 0),
+            PIRC_FILE);
   EXPECT_EQ(mng.ErrorText(PIRC_FILE), HostResultText(PIRC_FILE));
   mng.ShowError("/x/y.foo", PIRC_FILE);
   ASSERT_EQ(messages.shown.size(), 1u);
@@ -369,9 +371,8 @@ TEST_F(PluginManager, CanSaveTable) {
     uint32_t saverCaps, docCaps;
     bool ok;
   } cases[] = {
-      {0x13, 0x01, true},  {0x13, 0x02, true},  {0x04, 0x02, true},  {0x04, 0x01, false},
-      {0x04, 0x04, true},  {0x13, 0x04, false}, {0x01, 0x02, false}, {0x02, 0x0C, false},
-      {0x06, 0x0C, true},
+      {0x13, 0x01, true},  {0x13, 0x02, true},  {0x04, 0x02, true},  {0x04, 0x01, false}, {0x04, 0x04, true},
+      {0x13, 0x04, false}, {0x01, 0x02, false}, {0x02, 0x0C, false}, {0x06, 0x0C, true},
   };
   for (const auto& c : cases) {
     CPiPrcInf p;

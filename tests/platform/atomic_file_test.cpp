@@ -153,7 +153,7 @@ TEST(AtomicFile, LongNamesFitTheirTemporaryName) {
     return s + ".png";
   }();
   const std::string longest = std::string(251, 'n') + ".bmp";  // 255 bytes, the limit
-  const std::string longExt = "a." + std::string(253, 'x');     // an extension too long to keep
+  const std::string longExt = "a." + std::string(253, 'x');    // an extension too long to keep
   for (const std::string& name : {japanese, longest, longExt}) {
     const std::string target = dir / name;
     ASSERT_TRUE(WriteFile(target, "old")) << name.size();
@@ -232,6 +232,20 @@ TEST_F(LockedFolder, FailuresLeaveTheFilesAndReportThePermission) {
   EXPECT_EQ(ReadFile(writable), "old content of the file");
   EXPECT_EQ(FilesIn(locked), 2);
   EXPECT_EQ(FilesIn(tmp), 0);
+}
+
+TEST_F(LockedFolder, AnotherUsersWritableFileInAStickyFolderIsWrittenOver) {
+  const std::string sticky = dir / "sticky";
+  std::filesystem::create_directory(sticky);
+  ASSERT_TRUE(WriteFile(sticky + "/theirs.png", "their old content"));
+  ::chmod((sticky + "/theirs.png").c_str(), 0666);
+  ::chmod(sticky.c_str(), 01777);
+  const auto ok =
+      testutil::RunUnprivileged([&] { return WriteFileAtomic(sticky + "/theirs.png", "mine", 4); });
+  if (!ok) GTEST_SKIP() << "no unprivileged user";
+  EXPECT_TRUE(*ok);
+  EXPECT_EQ(ReadFile(sticky + "/theirs.png"), "mine");
+  EXPECT_EQ(FilesIn(sticky), 1);
 }
 
 TEST(FileRead, LimitsAndMissingFiles) {
