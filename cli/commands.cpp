@@ -136,7 +136,7 @@ int CmdConvert(CliContext& ctx, const std::vector<std::string>& given) {
   SaveOptions options;
   if (!TakeSaveOptions(args, options)) return 2;
   if (args.size() != 2) return 2;
-  if (!CheckSaveOptions(ctx, args[1], options)) return 2;
+  if (!CheckSaveOptions(ctx, args[1], options)) return kStatusUsageReported;
   CImgInf image;
   if (!LoadImageFile(ctx, args[0], image)) return 1;
   return SaveImageFile(ctx, args[1], image, options) ? 0 : 1;

@@ -9,6 +9,10 @@
 
 class CliContext;
 
+// A usage error whose message the command has printed itself: the tool exits with 2 without
+// repeating the whole usage text after it.
+inline constexpr int kStatusUsageReported = -2;
+
 int CmdFormats(CliContext& ctx, const std::vector<std::string>& args);
 int CmdInfo(CliContext& ctx, const std::vector<std::string>& args);
 int CmdConvert(CliContext& ctx, const std::vector<std::string>& args);

@@ -57,11 +57,13 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Command run;
-  } kCommands[] = {{"reduce", CmdReduce}, {"convert", CmdConvert}, {"info", CmdInfo}, {"formats", CmdFormats}};
+  } kCommands[] = {
+      {"reduce", CmdReduce}, {"convert", CmdConvert}, {"info", CmdInfo}, {"formats", CmdFormats}};
   for (const auto& c : kCommands) {
     if (cmd != c.name) continue;
     CliContext ctx;
     const int status = c.run(ctx, args);
+    if (status == kStatusUsageReported) return 2;
     if (status == 2) std::fprintf(stderr, "quovo-cli %s: wrong arguments\n\n%s", c.name, kUsage);
     return status;
   }

@@ -115,7 +115,7 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& given) {
   if (!TakeSaveOptions(args, saveOptions)) return 2;
   ReduceOptions o;
   if (!ParseOptions(args, o)) return 2;
-  if (!CheckSaveOptions(ctx, o.out, saveOptions)) return 2;
+  if (!CheckSaveOptions(ctx, o.out, saveOptions)) return kStatusUsageReported;
 
   CColRdctPrm prm;
   if (!o.settings.empty() && !prm.LoadCrs(o.settings)) {

@@ -358,6 +358,7 @@ TEST_F(CliSave, BadOptionsAreRefusedBeforeAnythingIsWritten) {
   for (const char* key : {"Quality=0..100 (default 50)", "Progression=0..1 (default 0)", "FileSizeLimEnb",
                           "FileSizeLimVal=0..100000000 (default 100)", "FileSizeLimRadix=0..2 (default 1)"})
     EXPECT_TRUE(Contains(r.out, key)) << key << "\n" << r.out;
+  EXPECT_FALSE(Contains(r.out, "Usage:")) << r.out;  // the message is not buried under the usage
   // Key names are matched ignoring case; reduce checks them before it reduces.
   EXPECT_EQ(Convert(rgb, dir / "case.jpg", "-o quality=90").status, 0);
   const CliRun reduce =
