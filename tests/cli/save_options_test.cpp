@@ -542,6 +542,9 @@ TEST_F(CliSave, LinksLongNamesAndLockedFolders) {
   EXPECT_EQ(entries, 2);
   EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
   ::chmod(locked.c_str(), 0755);
+  // No temporary file is left anywhere.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+    EXPECT_NE(e.path().filename().string().rfind(".qv", 0), 0u) << e.path();
 }
 
 }  // namespace
