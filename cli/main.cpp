@@ -26,9 +26,18 @@ const char kUsage[] =
     "                     run a batch settings file, or every file of a batch list, over its input\n"
     "                     folder (exit status 0 clean, 1 with errors, 3 aborted with Ctrl+C)\n"
     "  info FILE...       type, size, levels, banks and their colour counts, alpha, distinct colours\n"
-    "  formats            the loaders and savers with their patterns and capabilities\n"
+    "  formats [--options]\n"
+    "                     the loaders and savers with their patterns and capabilities; with\n"
+    "                     --options every saver's settings with their ranges and defaults\n"
     "  --version          print the version\n"
     "  --help             print this help; COMMAND --help prints the help of a command\n"
+    "\n"
+    "Save options (reduce, convert, op):\n"
+    "  -o, --option KEY=VALUE   set a setting of the saver for this run (repeatable)\n"
+    "  --options-from FILE      take the saver's settings from a settings file (its section\n"
+    "                           Plugins\\<format>, or a batch file's output plug-in settings)\n"
+    "  --strict                 fail instead of saving when the format would lose something\n"
+    "                           (alpha, palette banks, mipmap levels)\n"
     "\n"
     "Exit status: 0 success, 1 a file failed, 2 a usage error.\n";
 
@@ -64,6 +73,7 @@ int main(int argc, char** argv) {
     }
     CliContext ctx;
     const int status = c.run(ctx, args);
+    if (status == kStatusUsageReported) return 2;
     if (status == 2) std::fprintf(stderr, "quovo-cli %s: wrong arguments\n\n%s", c.name, kUsage);
     return status;
   }

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "platform/paths.h"
 #include "cli/reduce_options.h"
+#include "cli/save_options.h"
 #include "model/img_inf.h"
 #include "reduce/col_rdct_engine.h"
 
@@ -35,7 +36,7 @@ std::string TerminalText(const std::string& text) {
 // The size-limited reduction: the most colours whose result, saved as OUT's format (GIF or
 // PNG), fits in `limit` bytes.
 static int ReduceToSize(CliContext& ctx, const CColRdctPrm& prm, const CImgInf& image, int bank, const std::string& in,
-                 const std::string& out, long long limit) {
+                        const std::string& out, long long limit, const SaveOptions& saveOptions) {
   FSzLmCrdOpt opt;
   const std::string ext = paths::ExtensionOf(out.substr(out.find_last_of('/') + 1));
   if (paths::EqualsIgnoreCase(ext, "png"))
@@ -65,10 +66,13 @@ static int ReduceToSize(CliContext& ctx, const CColRdctPrm& prm, const CImgInf& 
     return 1;
   }
   std::fprintf(stderr, "    %d色に減色しました (%llu bytes)\n", found.colours, (unsigned long long)found.size);
-  return SaveImageFile(ctx, out, *found.image) ? 0 : 1;
+  return SaveImageFile(ctx, out, *found.image, saveOptions) ? 0 : 1;
 }
 
-int CmdReduce(CliContext& ctx, const std::vector<std::string>& args) {
+int CmdReduce(CliContext& ctx, const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  SaveOptions saveOptions;
+  if (!TakeSaveOptions(args, saveOptions)) return 2;
   ReduceRequest req;
   if (const int rc = ParseReduceArgs(ctx, args, req); rc != 0) return rc;
   if (req.help) {
@@ -90,6 +94,7 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& args) {
   if (req.files.empty()) return 0;
   const std::string& in = req.files[0];
   const std::string& out = req.files[1];
+  if (!CheckSaveOptions(ctx, out, saveOptions)) return kStatusUsageReported;
 
   CImgInf image;
   if (!LoadImageFile(ctx, in, image)) return 1;
@@ -100,7 +105,7 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& args) {
     return 2;
   }
 
-  if (req.maxSize >= 0) return ReduceToSize(ctx, prm, image, bank, in, out, req.maxSize);
+  if (req.maxSize >= 0) return ReduceToSize(ctx, prm, image, bank, in, out, req.maxSize, saveOptions);
 
   CColRdctEngine engine(&ctx.plugins());
   engine.InitForImage(prm, &image, bank);
@@ -131,5 +136,5 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s\n\n%s\n", in.c_str(), engine.ErrorText().c_str());
     return 1;
   }
-  return SaveImageFile(ctx, out, *result) ? 0 : 1;
+  return SaveImageFile(ctx, out, *result, saveOptions) ? 0 : 1;
 }

@@ -52,8 +52,15 @@ class CPluginMng : public IImageIo {
   int CountOf(int kind) const;
   int FindBuiltinProcess(int32_t id) const;
   static bool CanSave(const CPiPrcInf& process, uint32_t caps);
+  // What a saver keeps of a content with capability word `modelCaps`: its caps, less what its
+  // current settings drop (a built-in saver that writes no transparency with them).
+  uint32_t SaverKeptCaps(int processIndex, uint32_t modelCaps) const;
   bool SaveLossText(const CImgInf& model, int processIndex, std::string& text) const;
+  // Shows the path and the code's message; a file failure caused by a missing permission
+  // shows the file-access message instead.
   void ShowError(const std::string& path, int code);
+  // The message ShowError shows for a code after the last load or save.
+  std::string ErrorText(int code) const;
   ProgressHook SetProgressHook(ProgressHook hook, void* context);
   void* ProgressHookContext() const { return m_hookContext; }
   // The host's progress function: nonzero to cancel.
@@ -80,6 +87,8 @@ class CPluginMng : public IImageIo {
   int m_allCount = 0;
   int m_loadCount = 0;
   int m_saveCount = 0;
+  // errno behind the last load's or save's PIRC_FILE result, 0 when none is known.
+  int m_lastFileError = 0;
 
  private:
   void CountProcesses();
