@@ -245,22 +245,28 @@ int BicubicPass(ProgressRange* prog, const CImgDatIf& s, const CImgDatIf* ext, C
     for (int j = 0; j < w; ++j) {
       const int* ix = &tx.idx[size_t(j) * 4];
       const float* wx = &tx.w[size_t(j) * 4];
-      auto channel = [&](const uint8_t* const* rs, int c) {
-        float v = 0.0f;
+      // All four channels of the 4 x 4 taps: per row the weighted sum across, then down.
+      auto sums = [&](const uint8_t* const* rs, float v[4]) {
+        v[0] = v[1] = v[2] = v[3] = 0.0f;
         for (int l = 0; l < 4; ++l) {
-          const uint8_t* r = rs[l] + c;
-          const float hsum = wx[0] * r[size_t(ix[0]) * 4] + wx[1] * r[size_t(ix[1]) * 4] +
-                             wx[2] * r[size_t(ix[2]) * 4] + wx[3] * r[size_t(ix[3]) * 4];
-          v += wy[l] * hsum;
+          const uint8_t* a = rs[l] + size_t(ix[0]) * 4;
+          const uint8_t* b = rs[l] + size_t(ix[1]) * 4;
+          const uint8_t* c = rs[l] + size_t(ix[2]) * 4;
+          const uint8_t* e = rs[l] + size_t(ix[3]) * 4;
+          for (int k = 0; k < 4; ++k) {
+            const float hsum = wx[0] * a[k] + wx[1] * b[k] + wx[2] * c[k] + wx[3] * e[k];
+            v[k] += wy[l] * hsum;
+          }
         }
-        return v;
       };
+      float v[4];
+      sums(rows, v);
       uint8_t* o = out + size_t(j) * 4;
-      const uint8_t av = alpha ? TruncByte(channel(rows, 3)) : 0;
-      const uint8_t* const* rs = (ext && av >= 1) ? erows : rows;
-      o[0] = TruncByte(channel(rs, 0));
-      o[1] = TruncByte(channel(rs, 1));
-      o[2] = TruncByte(channel(rs, 2));
+      const uint8_t av = alpha ? TruncByte(v[3]) : 0;
+      if (ext && av >= 1) sums(erows, v);
+      o[0] = TruncByte(v[0]);
+      o[1] = TruncByte(v[1]);
+      o[2] = TruncByte(v[2]);
       o[3] = av;
     }
   });
