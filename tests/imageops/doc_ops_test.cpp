@@ -265,3 +265,22 @@ TEST(ImageDocOps, ExtremeRecordValuesEndCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageDocOps, MipmapCommandsRestoreTheView) {
+  FakeDoc doc;
+  doc.img = testutil::DirectImage(16, 16, 3);
+  doc.views[7] = std::make_unique<testutil::FakeView>();
+  ImageDocOps ops(doc, doc.hist);
+  ASSERT_EQ(ops.MipDiscard(MipViewState{7, 2}), IMGRC_OK);
+  EXPECT_EQ(doc.views[7]->shown, (std::vector<int>{IMG_ALL}));
+  UndoDocument(doc, doc.hist);
+  EXPECT_EQ(doc.img.ImgNum(), 3);
+  EXPECT_EQ(doc.views[7]->shown.back(), 2);
+  doc.views.erase(7);  // a closed view is skipped
+  RedoDocument(doc, doc.hist);
+  EXPECT_EQ(doc.img.ImgNum(), 1);
+}
+
+}  // namespace
