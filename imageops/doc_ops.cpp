@@ -27,6 +27,27 @@ void ImageDocOps::Finish(CHistScope& scope) {
   m_doc.UpdateAllViews();
 }
 
+void ImageDocOps::AddViewBefore(const MipViewState& view) {
+  if (view.viewId < 0) return;
+  m_hist.AddCmd(0, std::make_unique<CHsCmdVwChgDispMM>(&m_doc, view.viewId, view.level, true));
+  m_hist.AddCmd(0, std::make_unique<CHsCmdVwUpdateAllViews>(&m_doc, view.viewId, 0, 0, 0));
+  m_hist.AddCmd(0, std::make_unique<CHsCmdVwFrameFitViewSize>(&m_doc, view.viewId, true));
+}
+
+void ImageDocOps::ShowAllLevels(const MipViewState& view) {
+  IHistView* v = view.viewId >= 0 ? m_doc.FindView(view.viewId) : nullptr;
+  if (!v) return;
+  v->ShowLevel(IMG_ALL, true);
+  v->FrameFitViewSize(true);
+}
+
+void ImageDocOps::AddViewAfter(const MipViewState& view) {
+  if (view.viewId < 0) return;
+  m_hist.AddCmd(1, std::make_unique<CHsCmdVwFrameFitViewSize>(&m_doc, view.viewId, true));
+  m_hist.AddCmd(1, std::make_unique<CHsCmdVwUpdateAllViews>(&m_doc, view.viewId, 0, 0, 0));
+  m_hist.AddCmd(1, std::make_unique<CHsCmdVwChgDispMM>(&m_doc, view.viewId, IMG_ALL, true));
+}
+
 int ImageDocOps::CommitReplace(const char* name, CImgInf&& result) {
   CImgInf& img = m_doc.Content();
   CHistScope scope(m_hist, name);
@@ -204,20 +225,23 @@ int ImageDocOps::ExtendEdges(const TrsEdgCoExtPrm& prm, ProgressRange* prog) {
   return rc != IMGRC_OK ? rc : CommitReplace(kOpNameEdgeExt, std::move(result));
 }
 
-int ImageDocOps::MipCreate(int levels, int bank, bool separate, ProgressRange* prog) {
+int ImageDocOps::MipCreate(int levels, int bank, bool separate, ProgressRange* prog, MipViewState view) {
   CImgInf& img = m_doc.Content();
   if (!img.IsImgValid(0) || levels < 1 || levels > kMaxLevels) return IMGRC_ERROR;
   const int have = img.ImgNum();
   if (have == levels) return IMGRC_OK;
   if (have > levels) {
     CHistScope scope(m_hist, kOpNameMipCreate);
+    AddViewBefore(view);
     m_hist.AddCmd(0, std::make_unique<CHsCmdImpRct>(&img, img.m_impRct));
     m_hist.AddCmd(0, MakePlaneSnapshot(img, levels, kMaxLevels - levels));
     img.SetImgNum(levels);
     CleanRegions(img);
     m_hist.AddCmd(1, std::make_unique<CHsCmdImpRct>(&img, img.m_impRct));
     m_hist.AddCmd(1, std::make_unique<CHsCmdSetImgNum>(&img, levels));
+    AddViewAfter(view);
     Finish(scope);
+    ShowAllLevels(view);
     return IMGRC_OK;
   }
   CImgInf result;
@@ -226,20 +250,31 @@ int ImageDocOps::MipCreate(int levels, int bank, bool separate, ProgressRange* p
   if (rc == IMGRC_OK) rc = GenerateMipLevels(prog, result, have, levels - 1, bank, separate, &made);
   if (rc != IMGRC_OK) return rc;
   if (made == 0) return IMGRC_OK;
-  return CommitReplace(kOpNameMipCreate, std::move(result));
+  CHistScope scope(m_hist, kOpNameMipCreate);
+  AddViewBefore(view);
+  m_hist.AddCmd(0, MakeContentSnapshot(img));
+  img = std::move(result);
+  m_hist.AddCmd(1, MakeContentSnapshot(img));
+  AddViewAfter(view);
+  Finish(scope);
+  ShowAllLevels(view);
+  return IMGRC_OK;
 }
 
-int ImageDocOps::MipDiscard() {
+int ImageDocOps::MipDiscard(MipViewState view) {
   CImgInf& img = m_doc.Content();
   if (img.ImgNum() < 2) return IMGRC_ERROR;
   CHistScope scope(m_hist, kOpNameMipDiscard);
+  AddViewBefore(view);
   m_hist.AddCmd(0, std::make_unique<CHsCmdImpRct>(&img, img.m_impRct));
   m_hist.AddCmd(0, MakePlaneSnapshot(img, 1, kMaxLevels - 1));
   img.SetImgNum(1);
   CleanRegions(img);
   m_hist.AddCmd(1, std::make_unique<CHsCmdImpRct>(&img, img.m_impRct));
   m_hist.AddCmd(1, std::make_unique<CHsCmdSetImgNum>(&img, 1));
+  AddViewAfter(view);
   Finish(scope);
+  ShowAllLevels(view);
   return IMGRC_OK;
 }
 

@@ -44,6 +44,13 @@ inline constexpr const char* kOpNameToGroup = "グルーピング画像に変換
 
 enum class TurnKind { kRot90R, kRot90L, kRot180, kFlipH, kFlipV };
 
+// The view a mipmap command came from: its id (-1 none) and the level it showed, so that undo
+// shows that level again and redo all levels.
+struct MipViewState {
+  int viewId = -1;
+  int level = 0;
+};
+
 class ImageDocOps {
  public:
   ImageDocOps(IHistDocument& doc, CHistMng& hist) : m_doc(doc), m_hist(hist) {}
@@ -62,8 +69,8 @@ class ImageDocOps {
 
   // In place: the image ends with `levels` levels (deeper ones removed, missing ones generated
   // from level 0 through `bank`).
-  int MipCreate(int levels, int bank, bool separate, ProgressRange* prog);
-  int MipDiscard();
+  int MipCreate(int levels, int bank, bool separate, ProgressRange* prog, MipViewState view = {});
+  int MipDiscard(MipViewState view = {});
 
   // The composite of the files into the (palette) content; the report is the text to show.
   CompositeOutcome Composite(const std::vector<std::string>& paths, const CompositeLoader& load,
@@ -81,6 +88,10 @@ class ImageDocOps {
   // Records a whole-content step from the current content to `result`.
   int CommitReplace(const char* name, CImgInf&& result);
   void Finish(CHistScope& scope);
+  // The view records around a change of the level count (none without a view).
+  void AddViewBefore(const MipViewState& view);
+  void AddViewAfter(const MipViewState& view);
+  void ShowAllLevels(const MipViewState& view);
 
   IHistDocument& m_doc;
   CHistMng& m_hist;

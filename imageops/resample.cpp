@@ -229,38 +229,48 @@ int BilinearPass(ProgressRange* prog, const CImgDatIf& s, const CImgDatIf* ext, 
 
 int BicubicPass(ProgressRange* prog, const CImgDatIf& s, const CImgDatIf* ext, CImgDatIf& d, bool alpha,
                 int flags) {
-  const int w = d.m_nWidth, h = d.m_nHeight;
-  const CubicTaps tx = MakeCubicTaps(w, s.m_nWidth, flags & SCLF_LOOP_LR);
+  const int W = s.m_nWidth, w = d.m_nWidth, h = d.m_nHeight;
+  const CubicTaps tx = MakeCubicTaps(w, W, flags & SCLF_LOOP_LR);
   const CubicTaps ty = MakeCubicTaps(h, s.m_nHeight, flags & SCLF_LOOP_UD);
-  return RunRows(prog, h, [&](int i) {
-    const uint8_t* rows[4];
-    const uint8_t* erows[4] = {};
+  // Down the four tap rows first, into one row of the source width; then across it. The sum is
+  // the same 4 x 4 weighted sum, at a quarter of the work when enlarging.
+  auto columnSums = [&](const CImgDatIf& plane, int i, std::vector<float>& row) {
+    const uint8_t* r[4];
     float wy[4];
     for (int l = 0; l < 4; ++l) {
-      rows[l] = s.Cell(0, ty.idx[size_t(i) * 4 + size_t(l)]);
-      if (ext) erows[l] = ext->Cell(0, ty.idx[size_t(i) * 4 + size_t(l)]);
+      r[l] = plane.Cell(0, ty.idx[size_t(i) * 4 + size_t(l)]);
       wy[l] = ty.w[size_t(i) * 4 + size_t(l)];
+    }
+    for (size_t c = 0; c < size_t(W) * 4; ++c)
+      row[c] = wy[0] * r[0][c] + wy[1] * r[1][c] + wy[2] * r[2][c] + wy[3] * r[3][c];
+  };
+  return RunRows(prog, h, [&](int i) {
+    thread_local std::vector<float> srow, erow;
+    srow.resize(size_t(W) * 4);
+    columnSums(s, i, srow);
+    if (ext) {
+      erow.resize(size_t(W) * 4);
+      columnSums(*ext, i, erow);
     }
     uint8_t* out = d.Cell(0, i);
     for (int j = 0; j < w; ++j) {
       const int* ix = &tx.idx[size_t(j) * 4];
       const float* wx = &tx.w[size_t(j) * 4];
-      auto channel = [&](const uint8_t* const* rs, int c) {
-        float v = 0.0f;
-        for (int l = 0; l < 4; ++l) {
-          const uint8_t* r = rs[l] + c;
-          const float hsum = wx[0] * r[size_t(ix[0]) * 4] + wx[1] * r[size_t(ix[1]) * 4] +
-                             wx[2] * r[size_t(ix[2]) * 4] + wx[3] * r[size_t(ix[3]) * 4];
-          v += wy[l] * hsum;
-        }
-        return v;
+      auto across = [&](const std::vector<float>& row, float v[4]) {
+        const float* a = &row[size_t(ix[0]) * 4];
+        const float* b = &row[size_t(ix[1]) * 4];
+        const float* c = &row[size_t(ix[2]) * 4];
+        const float* e = &row[size_t(ix[3]) * 4];
+        for (int k = 0; k < 4; ++k) v[k] = wx[0] * a[k] + wx[1] * b[k] + wx[2] * c[k] + wx[3] * e[k];
       };
+      float v[4];
+      across(srow, v);
       uint8_t* o = out + size_t(j) * 4;
-      const uint8_t av = alpha ? TruncByte(channel(rows, 3)) : 0;
-      const uint8_t* const* rs = (ext && av >= 1) ? erows : rows;
-      o[0] = TruncByte(channel(rs, 0));
-      o[1] = TruncByte(channel(rs, 1));
-      o[2] = TruncByte(channel(rs, 2));
+      const uint8_t av = alpha ? TruncByte(v[3]) : 0;
+      if (ext && av >= 1) across(erow, v);
+      o[0] = TruncByte(v[0]);
+      o[1] = TruncByte(v[1]);
+      o[2] = TruncByte(v[2]);
       o[3] = av;
     }
   });

@@ -83,6 +83,14 @@ void RotateRow(const RotateJob& j, int t) {
     }
     const int64_t x0 = FloorCoord(X - 0.5), y0 = FloorCoord(Y - 0.5);
     const double fx = X - 0.5 - double(x0), fy = Y - 0.5 - double(y0);
+    if (!j.ext && x0 >= 0 && y0 >= 0 && x0 + 1 < s.m_nWidth && y0 + 1 < s.m_nHeight) {
+      // All four taps inside: read them in place (the same arithmetic as below).
+      const uint8_t* t0 = s.Cell(int(x0), int(y0));
+      const uint8_t* t2 = t0 + size_t(s.m_nWidth) * 4;
+      const int channels = j.alpha ? 4 : 3;
+      for (int c = 0; c < channels; ++c) o[c] = RoundTap(Lerp4(fx, fy, t0[c], t0[c + 4], t2[c], t2[c + 4]));
+      continue;
+    }
     const Taps taps = Fetch(s, x0, y0, j.lap, j.fill);
     uint8_t a = 0;
     if (j.alpha) o[3] = a = Interp(taps, 3, fx, fy);

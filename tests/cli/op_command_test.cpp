@@ -59,6 +59,8 @@ TEST(CliOp, RunsOperationsAndReportsFailures) {
       {"op scale " + d + " " + in.Q("s.bmp") + " --width 8 --method bicubic", 0, "size: 8x6", "s.bmp"},
       {"op scale " + d + " " + in.Q("a.bmp") + " --fit 2x2 --method area", 0, "size: 2x2", "a.bmp"},
       {"op rotate " + d + " " + in.Q("r.bmp") + " --angle 90 --no-antialias", 0, "size: 3x4", "r.bmp"},
+      {"op rotate " + d + " " + in.Q("r2.bmp") + " --angle -45 --threads 2 --wrap mirror", 0, "size: 5x5",
+       "r2.bmp"},
       {"op rot90l " + p + " " + in.Q("t.bmp"), 0, "size: 8x16", "t.bmp"},
       {"op canvas " + p + " " + in.Q("c.bmp") + " --add-width 4 --fill-index 3", 0, "size: 20x8", "c.bmp"},
       {"op tone " + d + " " + in.Q("h.bmp") + " --hue 180", 0, "type: direct", "h.bmp"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "history/doc_cmds.h"
@@ -214,6 +215,72 @@ TEST(ImageDocOps, CompositeCommitsOnlyWhenABankWasAdded) {
   EXPECT_EQ(doc.panel->bank, 1);
   UndoDocument(doc, doc.hist);
   EXPECT_EQ(doc.img.PalNum(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every record at the ends of its ranges (and beyond, repaired by Validate) ends with a code and
+// leaves a valid content: nothing crashes, hangs or allocates beyond one plane of the limits.
+TEST(ImageDocOps, ExtremeRecordValuesEndCleanly) {
+  ScopedOpaqueAlpha opaque(255);
+  ProgressRange abort([](int) { return 1; });
+  for (int sign : {-1, 1}) {
+    FakeDoc doc;
+    doc.img = testutil::DirectImage(3, 2, 1, true);
+    ImageDocOps ops(doc, doc.hist);
+    ScalingPrm s;
+    s.m_nSizeType = SIZE_REL, s.m_nSizeRelW = s.m_nSizeRelH = sign * 2000000000;
+    s.Validate();
+    const int rc = ops.Scale(s, &abort);
+    EXPECT_TRUE(rc == IMGRC_ABORTED || rc == IMGRC_OK) << rc;
+    ImgSizePrm c;
+    c.m_nSizeType = SIZE_SCALE, c.m_fSizeSclW = c.m_fSizeSclH = sign * 1e30f;
+    c.Validate();
+    EXPECT_NE(ops.CanvasSize(c, RGBA{}, &abort), IMGRC_ERROR);
+    ImgRotPrm r;
+    r.m_dAngle = sign * 1e300;
+    r.Validate();
+    EXPECT_EQ(ops.Rotate(r, RGBA{}, nullptr), IMGRC_OK);
+    ImgShiftPrm sh;
+    sh.m_dShiftX = sign * 1e300, sh.m_dShiftY = std::nan("");
+    sh.Validate();
+    EXPECT_EQ(ops.Shift(sh, RGBA{}, nullptr), IMGRC_OK);
+    ToneAdjPrm t;
+    t.m_nAdjH = t.m_nAdjS = t.m_nAdjV = sign * 2000000000;
+    EXPECT_EQ(ops.ToneAdjust(t, 0, nullptr), IMGRC_OK);
+    ChromaKeyPrm k;
+    k.m_nChromaLev = k.m_nChrSoftLev = k.m_nAchromaLev = k.m_nAchSoftLev = k.m_nColCanLev = sign * 2000000000;
+    EXPECT_EQ(ops.ChromaKey(k, IMG_ALL, PAL_ALL, nullptr), IMGRC_OK);
+    TrsEdgCoExtPrm e;
+    e.m_nExtPixNum = sign * 2000000000;
+    EXPECT_EQ(ops.ExtendEdges(e, nullptr), IMGRC_OK);
+    EXPECT_EQ(ops.AlphaModify(sign * 25500, sign * 256, -1, -1), IMGRC_OK);
+    EXPECT_EQ(ops.MipCreate(kMaxLevels, 0, true, nullptr), IMGRC_OK);
+    EXPECT_TRUE(doc.img.IsValid());
+    while (doc.hist.CanUndo()) UndoDocument(doc, doc.hist);
+    EXPECT_TRUE(SameContent(doc.img, testutil::DirectImage(3, 2, 1, true)));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageDocOps, MipmapCommandsRestoreTheView) {
+  FakeDoc doc;
+  doc.img = testutil::DirectImage(16, 16, 3);
+  doc.views[7] = std::make_unique<testutil::FakeView>();
+  ImageDocOps ops(doc, doc.hist);
+  ASSERT_EQ(ops.MipDiscard(MipViewState{7, 2}), IMGRC_OK);
+  EXPECT_EQ(doc.views[7]->shown, (std::vector<int>{IMG_ALL}));
+  UndoDocument(doc, doc.hist);
+  EXPECT_EQ(doc.img.ImgNum(), 3);
+  EXPECT_EQ(doc.views[7]->shown.back(), 2);
+  doc.views.erase(7);  // a closed view is skipped
+  RedoDocument(doc, doc.hist);
+  EXPECT_EQ(doc.img.ImgNum(), 1);
 }
 
 }  // namespace

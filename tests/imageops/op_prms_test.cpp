@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "settings/app_profile.h"
 #include "settings/prof_mng.h"
 #include "settings/profile.h"
 
@@ -179,7 +180,7 @@ TEST(OpPrmLoad, RepairsEveryFieldToItsRange) {
   }
 }
 
-TEST(OpPrmLoad, SaveThenLoadKeepsEveryFieldInTheUserSection) {
+TEST(OpPrmLoad, SaveThenLoadUnderACallersPrefix) {
   CProfMng mng;
   CProfile file(&mng.Root());
   ScalingPrm s;
@@ -246,6 +247,24 @@ TEST(OpPrmText, Descriptions) {
   EXPECT_STREQ(InterpolationName(5), "");
   EXPECT_STREQ(WrapModeName(3), "クランプ");
   EXPECT_STREQ(LayoutName(9), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpPrmLoad, UserStoreKeepsRecordsUnderSettings) {
+  CAppProfile app("/nonexistent-dir/quovex-test.ini");  // never flushed
+  ImgRotPrm r;
+  r.m_dAngle = 12.5;
+  r.m_nDirType = 1;
+  ASSERT_TRUE(r.SaveAppDefault(&app));
+  CProfile prof(&app);
+  EXPECT_EQ(prof.GetReal("Settings\\ImageRotateParam", "Angle", 0.0), 12.5);
+  ImgRotPrm back;
+  back.LoadAppDefault(&app);
+  EXPECT_EQ(back.m_dAngle, 12.5);
+  EXPECT_EQ(back.EffectiveAngle(), -12.5);
 }
 
 }  // namespace

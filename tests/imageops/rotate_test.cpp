@@ -156,3 +156,27 @@ TEST(ShiftImage, IntegerFractionalAndWrap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RotateImage, ThreadsGiveTheSameBytes) {
+  CImgInf src = testutil::DirectImage(83, 57, 1, true);
+  for (size_t i = 0; i < src.m_aryImg[0].PixelCount(); i += 7) src.m_aryImg[0].m_pData[i * 4 + 3] = 0;
+  for (int flags : {ROTF_RESIZE | ROTF_ANTIALIAS | ROTF_SEPARATE, ROTF_RESIZE | ROTF_ANTIALIAS, 0})
+    for (int lap : {LAP_NONE, LAP_MIRROR}) {
+      ImgRotPrm prm;
+      prm.m_dAngle = 33.0, prm.m_nFlag = flags, prm.m_nLapMode = lap;
+      CImgInf one, three;
+      ProgressRange p1(nullptr, 1), p3(nullptr, 3);
+      ASSERT_EQ(RotateImage(&p1, src, one, prm, RGBA{4, 5, 6, 0}), IMGRC_OK);
+      ASSERT_EQ(RotateImage(&p3, src, three, prm, RGBA{4, 5, 6, 0}), IMGRC_OK);
+      EXPECT_TRUE(SameContent(one, three)) << flags << " " << lap;
+      ImgShiftPrm sh;
+      sh.m_dShiftX = 2.25, sh.m_dShiftY = -1.5, sh.m_nLapMode = lap;
+      ASSERT_EQ(ShiftImage(&p1, src, one, sh, RGBA{}), IMGRC_OK);
+      ASSERT_EQ(ShiftImage(&p3, src, three, sh, RGBA{}), IMGRC_OK);
+      EXPECT_TRUE(SameContent(one, three));
+    }
+}
+
+}  // namespace
