@@ -12,6 +12,7 @@ class CProfile;
 inline constexpr uint32_t ENVF_CENTER = 0x01;         // show the image centred in the window
 inline constexpr uint32_t ENVF_ALPHA_CLAMP = 0x02;    // clamp alpha at or above the opaque value
 inline constexpr uint32_t ENVF_BG_NOT_ZOOMED = 0x04;  // the background is not scaled with the zoom
+inline constexpr uint32_t ENVF_GRID = 0x08;           // the views show the grid (the grid command)
 
 // Alpha types.
 inline constexpr int ENV_ALPHA_255 = 0;

@@ -1,0 +1,97 @@
+// Window placements: stored keys, restoring rules and keeping windows on the work area; the
+// recent-file list and the file dialogs' folder.
+#include "shell/window_placement.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/prof_mng.h"
+#include "settings/profile.h"
+#include "shell/recent_files.h"
+
+namespace {
+
+const CRect kWork{0, 0, 1920, 1040};
+
+TEST(WindowPlacement, SavedKeysAndLoadDefaults) {
+  CProfMng mng;
+  CProfile prof(&mng.Root());
+  ASSERT_TRUE(SavePlacement(prof, PLACED_INFO, {{10, 20, 310, 220}, 0}));
+  EXPECT_EQ(prof.GetInt("Window\\Info", "left", -1), 10);
+  EXPECT_EQ(prof.GetInt("Window\\Info", "bottom", -1), 220);
+  EXPECT_EQ(prof.GetInt("Window\\Info", "show", -1), 0);
+  const WindowPlacement back = LoadPlacement(prof, PLACED_INFO, {});
+  EXPECT_EQ(back.rect, (CRect{10, 20, 310, 220}));
+  EXPECT_EQ(back.show, 0);
+  // Nothing stored: the current rectangle and show 1.
+  const WindowPlacement none = LoadPlacement(prof, PLACED_PAL, {5, 6, 7, 8});
+  EXPECT_EQ(none.rect, (CRect{5, 6, 7, 8}));
+  EXPECT_EQ(none.show, 1);
+  EXPECT_STREQ(PlacementSection(PLACED_MAIN), "Window\\Main");
+  EXPECT_STREQ(PlacementSection(PLACED_TOOL), "Window\\Tool");
+}
+
+TEST(WindowPlacement, RestoreRules) {
+  const CRect toolNow{0, 0, 100, 300};
+  struct Case {
+    const char* name;
+    PlacedWindow w;
+    WindowPlacement stored;
+    bool apply;
+    CRect rect;
+    int show;
+  } cases[] = {
+      {"main hidden still shows", PLACED_MAIN, {{10, 10, 810, 610}, 0}, true, {10, 10, 810, 610}, 1},
+      {"tool hidden stays hidden", PLACED_TOOL, {{10, 10, 50, 50}, 0}, true, {10, 10, 110, 310}, 0},
+      {"minimised becomes normal", PLACED_PAL, {{10, 10, 50, 50}, 2}, true, {10, 10, 110, 310}, 1},
+      {"maximised stays", PLACED_MAIN, {{0, 0, 800, 600}, 3}, true, {0, 0, 800, 600}, 3},
+      {"partly outside moves back", PLACED_MAIN, {{1500, -50, 2300, 550}, 1}, true, {1120, 0, 1920, 600}, 1},
+      {"tool outside moves back",
+       PLACED_INFO,
+       {{1900, 1000, 1910, 1010}, 1},
+       true,
+       {1820, 740, 1920, 1040},
+       1},
+      {"larger than the work area", PLACED_MAIN, {{-10, -10, 3000, 2000}, 1}, true, kWork, 1},
+      {"empty rectangle skipped", PLACED_MAIN, {{10, 10, 10, 400}, 1}, false, {}, 1},
+  };
+  for (const Case& c : cases) {
+    const RestoredPlacement r = RestorePlacement(c.w, c.stored, toolNow, kWork);
+    EXPECT_EQ(r.apply, c.apply) << c.name;
+    if (!c.apply) continue;
+    EXPECT_EQ(r.rect, c.rect) << c.name;
+    EXPECT_EQ(r.show, c.show) << c.name;
+  }
+}
+
+TEST(RecentFiles, NewestFirstWithoutDuplicatesAndLimited) {
+  CRecentFileList list(3);
+  for (const char* p : {"/a", "/b", "/c", "/a", "/d", ""}) list.Add(p);
+  EXPECT_EQ(list.Entries(), (std::vector<std::string>{"/d", "/a", "/c"}));
+  list.Remove(1);
+  list.Remove(7);
+  EXPECT_EQ(list.Entries(), (std::vector<std::string>{"/d", "/c"}));
+
+  CProfMng mng;
+  CProfile prof(&mng.Root());
+  ASSERT_TRUE(list.Save(prof));
+  EXPECT_EQ(prof.GetString("Recent File List", "File1", ""), "/d");
+  CRecentFileList back(3);
+  back.Add("/stale");
+  ASSERT_TRUE(back.Load(prof));
+  EXPECT_EQ(back.Entries(), list.Entries());
+}
+
+TEST(RecentFiles, FileDialogFolder) {
+  CProfMng mng;
+  CProfile prof(&mng.Root());
+  auto exists = [](const std::string& f) { return f == "/real"; };
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "/real/x.png", exists), "/real");
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "/gone/x.png", exists), "");
+  ASSERT_TRUE(RememberFileDialogFolder(prof, "/chosen/dir/y.png"));
+  EXPECT_EQ(prof.GetString("Settings", "FileDlgFolder", ""), "/chosen/dir");
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "/gone/x.png", exists), "/chosen/dir");
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "x.png", exists), "/chosen/dir");
+  EXPECT_EQ(FileDialogStartFolder(prof, "/given", "/real/x.png", exists), "/given");
+}
+
+}  // namespace
