@@ -277,8 +277,8 @@ RGBA AlphaOverChecker(RGBA colour, int a, int col, int row, int opaque, bool cla
 std::string ColBtnText(RGBA c, bool withAlpha) {
   char buf[128];
   if (withAlpha)
-    std::snprintf(buf, sizeof(buf), "R：%3d(%02X)\nG：%3d(%02X)\nB：%3d(%02X)\nA：%3d(%02X)", c.r, c.r, c.g, c.g,
-                  c.b, c.b, c.a, c.a);
+    std::snprintf(buf, sizeof(buf), "R：%3d(%02X)\nG：%3d(%02X)\nB：%3d(%02X)\nA：%3d(%02X)", c.r, c.r, c.g,
+                  c.g, c.b, c.b, c.a, c.a);
   else
     std::snprintf(buf, sizeof(buf), "R：%3d(%02X)\nG：%3d(%02X)\nB：%3d(%02X)", c.r, c.r, c.g, c.g, c.b, c.b);
   return buf;

@@ -73,9 +73,7 @@ class CColPickerModel {
   void PickAlphaStrip(int y, int h);
 
   // Whether the owner should be sent a preview now (an owner exists, previews allowed, on).
-  bool ShouldPreview(bool hasOwner) const {
-    return hasOwner && !(m_dwOptions & CPO_NOPREVIEW) && m_bPreview;
-  }
+  bool ShouldPreview(bool hasOwner) const { return hasOwner && !(m_dwOptions & CPO_NOPREVIEW) && m_bPreview; }
 
  private:
   RGBA m_col{};

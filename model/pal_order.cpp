@@ -107,7 +107,8 @@ RGBA EntryOf(const CPalDatIf& bank, int i) { return i < bank.Capacity() ? bank.m
 // out-of-order neighbours reaches).
 template <class Key>
 void StableBy(std::vector<int>& v, Key key, bool descending) {
-  std::stable_sort(v.begin(), v.end(), [&](int a, int b) { return descending ? key(b) < key(a) : key(a) < key(b); });
+  std::stable_sort(v.begin(), v.end(),
+                   [&](int a, int b) { return descending ? key(b) < key(a) : key(a) < key(b); });
 }
 
 void HueSplit(const CPalDatIf& bank, std::vector<int>& v, const PalSortPrm& prm) {
@@ -115,7 +116,8 @@ void HueSplit(const CPalDatIf& bank, std::vector<int>& v, const PalSortPrm& prm)
   StableBy(v, lum, false);
   std::vector<int> key(256, 0);
   for (int i : v) key[size_t(i)] = PalHueKey(EntryOf(bank, i), prm.achromatic);
-  StableBy(v, [&](int i) { return key[size_t(i)]; }, false);
+  StableBy(
+      v, [&](int i) { return key[size_t(i)]; }, false);
 
   struct Segment {
     size_t begin, end;
@@ -170,17 +172,27 @@ std::vector<int> SortPalEntries(const CPalDatIf& bank, const std::vector<int>& s
   std::vector<int> v = set;
   switch (prm.method) {
     case PALSORT_RGB:
-      StableBy(v, [&](int i) {
-        const RGBA c = EntryOf(bank, i);
-        return uint32_t(c.r) * 65536u + uint32_t(c.g) * 256u + c.b;
-      }, prm.reverse);
+      StableBy(
+          v,
+          [&](int i) {
+            const RGBA c = EntryOf(bank, i);
+            return uint32_t(c.r) * 65536u + uint32_t(c.g) * 256u + c.b;
+          },
+          prm.reverse);
       break;
     case PALSORT_HUESPLIT: HueSplit(bank, v, prm); break;
-    case PALSORT_ALPHA: StableBy(v, [&](int i) { return EntryOf(bank, i).a; }, prm.reverse); break;
-    case PALSORT_FREQUENCY:
-      StableBy(v, [&](int i) { return ~(counts ? counts[i & 255] : uint64_t(0)); }, prm.reverse);
+    case PALSORT_ALPHA:
+      StableBy(
+          v, [&](int i) { return EntryOf(bank, i).a; }, prm.reverse);
       break;
-    default: StableBy(v, [&](int i) { return PalLuminance(EntryOf(bank, i)); }, prm.reverse); break;
+    case PALSORT_FREQUENCY:
+      StableBy(
+          v, [&](int i) { return ~(counts ? counts[i & 255] : uint64_t(0)); }, prm.reverse);
+      break;
+    default:
+      StableBy(
+          v, [&](int i) { return PalLuminance(EntryOf(bank, i)); }, prm.reverse);
+      break;
   }
   return v;
 }
@@ -202,8 +214,8 @@ CPalRemap MakeSortRemap(const CImgInf& img, int bank, const CColSel& sel, int co
   return MakePourRemap(set, SortPalEntries(*b, set, prm, counts));
 }
 
-CPalRemap MakeUnifyRemap(const CImgInf& img, int curBank, const CColSel& sel, int colNum, const PalUnifyPrm& prm,
-                         CColSel& unified) {
+CPalRemap MakeUnifyRemap(const CImgInf& img, int curBank, const CColSel& sel, int colNum,
+                         const PalUnifyPrm& prm, CColSel& unified) {
   CPalRemap r;
   unified = CColSel(256);
   std::vector<bool> cand(256, false);
@@ -240,7 +252,8 @@ CPalRemap MakeUnifyRemap(const CImgInf& img, int curBank, const CColSel& sel, in
 
 double GradientCurve(double t, double s) {
   const double p0 = std::min(3 * s - 1, 0.0), p1 = 0, p2 = 1, p3 = std::max(3 * s + 2, 1.0);
-  return 0.5 * ((p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t + (-p0 + 3 * p1 - 3 * p2 + p3) * t * t * t);
+  return 0.5 *
+         ((p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t + (-p0 + 3 * p1 - 3 * p2 + p3) * t * t * t);
 }
 
 void WriteGradient(CPalDatIf& bank, const CColSel& sel, RGBA start, RGBA end, double slope, int target) {

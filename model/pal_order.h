@@ -40,8 +40,8 @@ enum PalSortMethod : int {
 
 struct PalSortPrm {
   int method = PALSORT_LUMINANCE;
-  int splitAngle = 20;   // 1..90, hue split only
-  int achromatic = 3;    // 0..20, hue split only
+  int splitAngle = 20;  // 1..90, hue split only
+  int achromatic = 3;   // 0..20, hue split only
   bool reverse = false;
 };
 
@@ -66,8 +66,8 @@ struct PalUnifyPrm {
 };
 // Old-to-new sends every duplicate to the lowest-numbered equal candidate; m_nMoved counts the
 // unified entries and `unified` receives them.
-CPalRemap MakeUnifyRemap(const CImgInf& img, int curBank, const CColSel& sel, int colNum, const PalUnifyPrm& prm,
-                         CColSel& unified);
+CPalRemap MakeUnifyRemap(const CImgInf& img, int curBank, const CColSel& sel, int colNum,
+                         const PalUnifyPrm& prm, CColSel& unified);
 
 enum PalGradientTarget : int {
   PALGRAD_RGB = 0,
