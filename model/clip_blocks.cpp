@@ -95,8 +95,9 @@ bool CheckPalBlock(const uint8_t* p, size_t length, PalView& v) {
   v.bank = int32_t(GetU32(p + 8));
   v.count = GetU32(p + 12);
   if (v.count < 1 || v.count > uint32_t(kMaxColours)) return false;
-  // The size must cover the colours and lie inside the bytes there are.
-  if (uint64_t(v.size) < 16 + 4 * uint64_t(v.count) || v.size > length) return false;
+  // The size must cover the layout (colours and the four bytes after them) and lie inside
+  // the bytes there are.
+  if (uint64_t(v.size) < uint64_t(kPalBlockFixed) + 4 * uint64_t(v.count) || v.size > length) return false;
   v.colours = p + 16;
   return true;
 }
@@ -119,7 +120,8 @@ bool CheckImgBlock(const uint8_t* p, size_t length, ImgView& v) {
   v.height = int32_t(GetU32(p + 20));
   if (v.type != IMGTYPE_DIR && v.type != IMGTYPE_IDX) return false;
   const auto bytes = checked::PlaneBytes(v.width, v.height, CellSizeOf(v.type));
-  if (!bytes || uint64_t(v.size) < 24 + uint64_t(*bytes) || v.size > length) return false;
+  if (!bytes || uint64_t(v.size) < uint64_t(kImgBlockFixed) + uint64_t(*bytes) || v.size > length)
+    return false;
   v.bytes = *bytes;
   v.cells = p + 24;
   return true;

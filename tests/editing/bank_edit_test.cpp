@@ -36,7 +36,7 @@ TEST_F(BankEdit, DeleteBankTwoOfFiveAndUndo) {
   EXPECT_EQ(Tags(), (std::vector<int>{0, 1, 3, 4}));
   EXPECT_EQ(panel.CurBank(), 2);
   EXPECT_EQ(Tag(panel.CurBank()), 3);
-  EXPECT_EQ(doc->m_histMng.GetUndoName(), "現在のパレットバンクを削除");
+  EXPECT_EQ(doc->m_histMng.Current()->m_strName, "現在のパレットバンクを削除");
   ExpectUndoRedo(before, 2);
   doc->Undo();
   EXPECT_EQ(Tag(panel.CurBank()), 2);
@@ -61,6 +61,7 @@ TEST_F(BankEdit, BankKeepsItsOwnColourCount) {
   doc->Undo();
   EXPECT_EQ(Bytes(), before);
   EXPECT_EQ(Img().GetColNum(1), 16);
+  EXPECT_EQ(Img().m_aryPal[1].m_pCol[200], (RGBA{9, 8, 7, 6}));
   doc->Redo();
   doc->Undo();
   EXPECT_EQ(Bytes(), before);
@@ -86,7 +87,7 @@ TEST_F(BankEdit, MoveToPositionFourLeavesItAtThree) {
   ASSERT_TRUE(BankMove(panel, 1, 4));
   EXPECT_EQ(Tags(), (std::vector<int>{0, 2, 3, 1, 4}));
   EXPECT_EQ(panel.CurBank(), 3);
-  EXPECT_EQ(doc->m_histMng.GetUndoName(), "パレットバンクの移動");
+  EXPECT_EQ(doc->m_histMng.Current()->m_strName, "パレットバンクの移動");
   ExpectUndoRedo(before, 1);
   ASSERT_TRUE(BankMove(panel, 4, 0));
   EXPECT_EQ(Tags(), (std::vector<int>{4, 0, 2, 3, 1}));
@@ -102,7 +103,7 @@ TEST_F(BankEdit, BankCountUpAndDown) {
   EXPECT_EQ(panel.CurBank(), 4);
   for (int k = 3; k < 5; ++k) {
     EXPECT_EQ(Img().GetColNum(k), 16);  // bank 0's count
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(Img().m_aryPal[size_t(k)].m_pCol[i], DefaultColour());
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(Img().m_aryPal[size_t(k)].m_pCol[i], DefaultColour());
   }
   ExpectUndoRedo(before, 2);  // undo shows the old last bank
   doc->Undo();
@@ -128,12 +129,12 @@ TEST_F(BankEdit, InsertAndOverwriteCopiesFromAnotherDocument) {
   EXPECT_EQ(Tags(), (std::vector<int>{2, 0, 1}));
   EXPECT_EQ(panel.CurBank(), 0);
   EXPECT_EQ(Img().m_aryPal[0].m_pCol[5].g, other.m_aryPal[2].m_pCol[5].g);
-  EXPECT_EQ(doc->m_histMng.GetUndoName(), "パレットバンクの挿入コピー");
+  EXPECT_EQ(doc->m_histMng.Current()->m_strName, "パレットバンクの挿入コピー");
   ExpectUndoRedo(before, 1);
   doc->Undo();
   ASSERT_TRUE(BankOverwriteCopy(panel, block.data(), block.size(), 0));
   EXPECT_EQ(Tags(), (std::vector<int>{2, 1}));
-  EXPECT_EQ(doc->m_histMng.GetUndoName(), "パレットバンクの上書きコピー");
+  EXPECT_EQ(doc->m_histMng.Current()->m_strName, "パレットバンクの上書きコピー");
   ExpectUndoRedo(before, 0);  // undo shows the overwritten bank
   // Past the end, onto a missing bank, from a damaged block: nothing happens.
   const int steps = doc->m_histMng.StepCount();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@
 
 namespace testutil {
 
-// Flags, every level's cells and every bank's colour count and all 256 entries.
+// Flags, every level's cells and every bank's colour count and entries. Entries past a bank's
+// colour count are not content (growing the count gives them the default colour).
 inline std::vector<uint8_t> ContentBytes(const CImgInf& img) {
   std::vector<uint8_t> out;
   auto put = [&](const void* p, size_t n) {
@@ -36,7 +38,7 @@ inline std::vector<uint8_t> ContentBytes(const CImgInf& img) {
   for (const auto& b : img.m_aryPal) {
     put(&b.m_nIndex, 4);
     put(&b.m_nColNum, 4);
-    if (b.m_pCol) put(b.m_pCol, size_t(b.m_nSize));
+    if (b.m_pCol) put(b.m_pCol, size_t(std::min(b.m_nColNum, b.Capacity())) * 4);
   }
   return out;
 }

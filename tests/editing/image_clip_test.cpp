@@ -60,7 +60,7 @@ TEST_F(ImageClip, PaletteImageWithTheSameBankPastesIndices) {
   ASSERT_TRUE(ImagePaste(*doc, clip, 0, 1, false, CHMASK_ALL));
   for (int x = 0; x < 3; ++x) EXPECT_EQ(Img().m_aryImg[0].Cell(x, 0)[0], 15 - x);
   EXPECT_EQ(Img().m_aryImg[0].Cell(3, 0)[0], testutil::PaletteImage(5, 5, 16).m_aryImg[0].Cell(3, 0)[0]);
-  EXPECT_EQ(doc->m_histMng.GetUndoName(), "画像に貼り付け");
+  EXPECT_EQ(doc->m_histMng.Current()->m_strName, "画像に貼り付け");
   ExpectUndoRedo(before, 1);
 }
 

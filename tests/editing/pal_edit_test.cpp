@@ -50,7 +50,7 @@ TEST_F(PalEdit, MoveToInsertionPointKeepsThePicture) {
   EXPECT_EQ(Rendering(Img(), 1), view1);
   EXPECT_EQ(panel.Sel().Count(), 2);
   EXPECT_TRUE(panel.Sel().IsSelected(0) && panel.Sel().IsSelected(1));
-  EXPECT_EQ(doc->m_histMng.GetUndoName(), "パレットカラーの移動");
+  EXPECT_EQ(doc->m_histMng.Current()->m_strName, "パレットカラーの移動");
   ExpectUndoRedo(before, 0);
   doc->Undo();
   EXPECT_TRUE(panel.Sel().IsSelected(2) && panel.Sel().IsSelected(5));
@@ -90,7 +90,7 @@ TEST_F(PalEdit, DropCopyAndRefusedBlocks) {
   // With an alpha channel a block without alpha gives the opaque alpha value.
   EXPECT_EQ(Img().m_aryPal[0].m_pCol[15], (RGBA{other.m_aryPal[0].m_pCol[1].r, other.m_aryPal[0].m_pCol[1].g,
                                                 other.m_aryPal[0].m_pCol[1].b, 255}));
-  EXPECT_EQ(doc->m_histMng.GetUndoName(), "パレットカラーのコピー");
+  EXPECT_EQ(doc->m_histMng.Current()->m_strName, "パレットカラーのコピー");
   ExpectUndoRedo(before, 0);
   const int steps = doc->m_histMng.StepCount();
   ClipBytes bad = block;
@@ -142,7 +142,7 @@ TEST_F(PalEdit, EveryEditUndoesAndRedoesByteForByte) {
       {"sort hue",
        {},
        [](CPalPanelModel& p) {
-         return PalSort(p, {PALSORT_HUESPLIT, 5, 3, false});
+         return PalSort(p, {PALSORT_HUESPLIT, 5, 3, true});
        },
        "ソート"},
       {"sort alpha",
@@ -198,7 +198,7 @@ TEST_F(PalEdit, EveryEditUndoesAndRedoesByteForByte) {
     for (int e : c.selection) s.Set(e);
     panel.SetSelection(s);
     ASSERT_TRUE(c.edit(panel));
-    EXPECT_EQ(doc->m_histMng.GetUndoName(), c.record);
+    EXPECT_EQ(doc->m_histMng.Current()->m_strName, c.record);
     ExpectUndoRedo(before, 1);
   }
 }

@@ -215,9 +215,9 @@ TEST(ClipBlocks, DamagedContentBlocksAreRefused) {
       {"no colours", 28, 0},
       {"257 colours", 28, 257},
       {"palette size past the end", 16, 1000},
-      {"palette size below its colours", 16, 20},
+      {"palette size below its colours", 16, 35},  // 4 n + 20 = 36
       {"image size past the end", 52, 1000},
-      {"image size below its pixels", 52, 28},
+      {"image size below its pixels", 52, 28},  // pixels + 28 = 32
       {"image type", 52 + 12, 2},
       {"zero width", 52 + 16, 0},
       {"negative height", 52 + 20, 0xFFFFFFFFu},
