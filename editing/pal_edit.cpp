@@ -2,8 +2,10 @@
 #include "editing/pal_edit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
+#include "editing/clip_data.h"
 #include "editing/edit_record.h"
 #include "editing/pal_cmd_names.h"
 #include "history/doc_cmds.h"
@@ -98,6 +100,24 @@ bool PalPasteColours(CPalPanelModel& panel, const uint8_t* bytes, size_t length)
   rec.Redo(rec.BankColours(panel.CurBank()));
   rec.Commit();
   return true;
+}
+
+bool PalCopyToClipboard(const CPalPanelModel& panel, IClipboard& clip) {
+  ClipBytes block;
+  if (!PalCopyColours(panel, block)) return false;
+  std::vector<ClipItem> items;
+  items.push_back(ClipItem{kClipFmtPalCol, std::move(block)});
+  return clip.SetData(std::move(items));
+}
+
+bool PalCanPaste(const CPalPanelModel& panel, const IClipboard& clip) {
+  return Usable(panel) && CClipData::IsAvailable(clip, CLIPK_PALCOL);
+}
+
+bool PalPasteFromClipboard(CPalPanelModel& panel, const IClipboard& clip) {
+  CClipData data;
+  if (!PalCanPaste(panel, clip) || !data.Fetch(clip, CLIPK_PALCOL)) return false;
+  return PalPasteColours(panel, data.Bytes().data(), data.Size());
 }
 
 bool PalDropCopyColours(CPalPanelModel& panel, const uint8_t* bytes, size_t length, int target) {
@@ -291,6 +311,24 @@ bool PalDeleteColours(CPalPanelModel& panel, const PalDeletePrm& prm, int comman
   rec.Redo(MakeContentSnapshot(img));
   rec.Commit();
   return true;
+}
+
+PalCountInfo PalColourCountInfo(const CPalPanelModel& panel, int count) {
+  PalCountInfo info;
+  info.current = panel.ColNum();
+  info.remove = std::max(info.current - count, 0);
+  info.add = std::max(count - info.current, 0);
+  CColSel used(256);
+  if (info.remove > 0 && Usable(panel) && panel.Content()->MarkUsed(used))
+    for (int i = std::max(count, 0); i < info.current; ++i) info.removeUsed += used.IsSelected(i);
+  return info;
+}
+
+std::string PalCountText(int colours) {
+  if (colours == 0) return PalString(IDS_PAL_NONE);
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), PalString(IDS_PAL_COUNT_FMT).c_str(), colours);
+  return buf;
 }
 
 bool PalSetColourCount(CPalPanelModel& panel, int count, const PalDeletePrm& prm) {

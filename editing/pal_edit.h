@@ -11,12 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "model/clip_blocks.h"
 #include "model/pal_order.h"
 #include "model/rgba.h"
 
 class CPalPanelModel;
+class IClipboard;
 
 // Selection commands (not recorded).
 void PalSelectAll(CPalPanelModel& panel);
@@ -29,6 +31,10 @@ bool PalSelectSameColour(CPalPanelModel& panel, int dispMode);
 bool PalCopyColours(const CPalPanelModel& panel, ClipBytes& block);
 // Paste: the block's colours from the first selected entry (or 0) on.
 bool PalPasteColours(CPalPanelModel& panel, const uint8_t* block, size_t length);
+// The same through the clipboard's "Quovo_PalCol" format.
+bool PalCopyToClipboard(const CPalPanelModel& panel, IClipboard& clip);
+bool PalPasteFromClipboard(CPalPanelModel& panel, const IClipboard& clip);
+bool PalCanPaste(const CPalPanelModel& panel, const IClipboard& clip);
 // A colour block dropped as a copy onto the box `target`.
 bool PalDropCopyColours(CPalPanelModel& panel, const uint8_t* block, size_t length, int target);
 // The selected entries moved to the insertion point 0..colour count.
@@ -55,5 +61,15 @@ bool PalDeleteNeedsReplacement(const CPalPanelModel& panel);
 // Colours that would remain.
 int PalDeleteRemaining(const CPalPanelModel& panel);
 bool PalDeleteColours(CPalPanelModel& panel, const PalDeletePrm& prm, int commandId);
+// The live lines of the colour count dialog for a new count: current count, colours to delete,
+// used colours among them, colours to add; and how each is shown ("%d色", or "無し" for 0).
+struct PalCountInfo {
+  int current = 0;
+  int remove = 0;
+  int removeUsed = 0;
+  int add = 0;
+};
+PalCountInfo PalColourCountInfo(const CPalPanelModel& panel, int count);
+std::string PalCountText(int colours);
 // Colour count 1..256 of every bank; fewer colours deletes the entries from the new count on.
 bool PalSetColourCount(CPalPanelModel& panel, int count, const PalDeletePrm& prm);

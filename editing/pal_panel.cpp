@@ -58,6 +58,21 @@ void CPalPanelModel::SetTopBank(int top) {
   m_nTopBnk = std::clamp(top, 0, std::max(m_nBnkNum - kBankButtons, 0));
 }
 
+bool CPalPanelModel::Navigate(int nav) {
+  if (!m_pDoc || !BankNavEnabled(nav, m_nCurBnk, m_nBnkNum)) return false;
+  const BankWindow w = BankNavigate(BankWindow{m_nCurBnk, m_nTopBnk}, nav, m_nBnkNum);
+  SetCurBankForce(w.cur, false);
+  m_nTopBnk = MakeBankVisible(w.top, m_nCurBnk, m_nBnkNum);  // the window moves with the jump
+  return true;
+}
+
+bool CPalPanelModel::ClickBankButton(int button) {
+  const int bank = BankOnButton(m_nTopBnk, button, m_nBnkNum);
+  if (!m_pDoc || bank < 0) return false;
+  SetCurBankForce(bank, false);
+  return true;
+}
+
 void CPalPanelModel::SetSelection(const CColSel& sel) {
   Refresh();
   m_sel = sel;

@@ -41,6 +41,9 @@ class CPalPanelModel : public IHistPalDisp {
   // through the hook, and the bank window shows it.
   void SetCurBankForce(int bank, bool force);
   void SetTopBank(int top);
+  // The navigation buttons (BANKNAV_...) and the bank buttons 0..7; false when disabled.
+  bool Navigate(int nav);
+  bool ClickBankButton(int button);
 
   // IHistPalDisp
   void SetCurBank(int bank) override { SetCurBankForce(bank, false); }

@@ -2,6 +2,7 @@
 #include "model/pal_panel_layout.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "model/img_types.h"
 
@@ -85,4 +86,22 @@ BankDropTarget BankDropAt(int mode, int k, int dx, int bankNum) {
   t.valid = t.insert ? t.bank <= bankNum : t.bank < bankNum;
   if (!t.valid) t = BankDropTarget{};
   return t;
+}
+
+bool PalColourDropIsCopy(bool fromThisDoc, int blockBank, int curBank, bool ctrl) {
+  return !fromThisDoc || blockBank != curBank || ctrl;
+}
+
+void PalBoxFrameTones(RGBA c, RGBA& light, RGBA& dark) {
+  auto up = [](uint8_t v) { return uint8_t(std::min(int(v) + 96, 255)); };
+  auto down = [](uint8_t v) { return uint8_t(std::max(int(v) - 96, 0)); };
+  light = RGBA{up(c.r), up(c.g), up(c.b), 255};
+  dark = RGBA{down(c.r), down(c.g), down(c.b), 255};
+  if (int(dark.r) + dark.g + dark.b < 80) dark = RGBA{64, 64, 64, 255};
+}
+
+std::string PalSelectionInfo(int selected) {
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), "□:%d (%02X)", selected, selected);
+  return buf;
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "model/rgba.h"
 
 inline constexpr int kPalGridTop = 72;
 inline constexpr int kPalBoxSize = 16;
@@ -55,3 +58,14 @@ struct BankDropTarget {
 };
 // Target of a drop over the button of bank k at horizontal offset dx (0..31) in it.
 BankDropTarget BankDropAt(int mode, int k, int dx, int bankNum);
+
+// Whether colours dragged over the grid are copied (from another document, from another bank,
+// or with Ctrl) rather than moved.
+bool PalColourDropIsCopy(bool fromThisDoc, int blockBank, int curBank, bool ctrl);
+
+// The frame of a colour box: a light tone (each channel + 96, at most 255) on the top and
+// left, a dark tone (each channel - 96, at least 0; 64, 64, 64 when its channels sum to
+// less than 80) on the bottom and right.
+void PalBoxFrameTones(RGBA colour, RGBA& light, RGBA& dark);
+// The selection size shown in the information window ("□:%d (%02X)").
+std::string PalSelectionInfo(int selected);

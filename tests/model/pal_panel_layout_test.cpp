@@ -73,3 +73,24 @@ TEST(PalPanelLayout, BankDropTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PalPanelLayout, ColourDropEffect) {
+  EXPECT_FALSE(PalColourDropIsCopy(true, 2, 2, false));
+  EXPECT_TRUE(PalColourDropIsCopy(false, 2, 2, false));
+  EXPECT_TRUE(PalColourDropIsCopy(true, 1, 2, false));
+  EXPECT_TRUE(PalColourDropIsCopy(true, 2, 2, true));
+}
+
+TEST(PalPanelLayout, FrameTonesAndSelectionInfo) {
+  RGBA light, dark;
+  PalBoxFrameTones(RGBA{200, 100, 0, 7}, light, dark);
+  EXPECT_EQ(light, (RGBA{255, 196, 96, 255}));
+  EXPECT_EQ(dark, (RGBA{104, 4, 0, 255}));
+  PalBoxFrameTones(RGBA{120, 50, 30, 7}, light, dark);  // dark sums to 24
+  EXPECT_EQ(dark, (RGBA{64, 64, 64, 255}));
+  EXPECT_EQ(PalSelectionInfo(26), "□:26 (1A)");
+}
+
+}  // namespace
