@@ -1,6 +1,8 @@
 // Fetching clipboard blocks and reading the image ones.
 #include "editing/clip_data.h"
 
+#include <cstdint>
+
 #include "formats/dib_lib.h"
 #include "model/img_inf.h"
 
@@ -38,7 +40,12 @@ bool CClipData::ReadImage(CImgInf& img) const {
 bool ReadDibBlock(const uint8_t* bytes, size_t length, CImgInf& img) {
   CDibLib dib;
   if (!bytes || dib.ParseInfo(bytes, length, nullptr, 0) != DIBRC_OK) return false;
-  if (dib.IsCompressed() && dib.Decompress() != DIBRC_OK) return false;
+  if (dib.IsCompressed()) {
+    // Runs of 255 pixels in two bytes expand 128-fold; a block that claims far more than that
+    // is mostly skipped area and is refused before the pixels are allocated.
+    if (dib.Stride() * uint64_t(dib.Height()) > uint64_t(length) * 256) return false;
+    if (dib.Decompress() != DIBRC_OK) return false;
+  }
   CImgInf work;
   if (!work.ReadDib(dib)) return false;
   img = std::move(work);
