@@ -142,22 +142,19 @@ TiffScanResult ForEachPixel(TIFF* tif, const TiffScanLayout& l, const TiffScanPr
                             Pixel&& pixel) {
   BlockReader block(tif, l);
   if (const TiffScanResult r = block.Init(); r != TiffScanResult::kOk) return r;
-  for (uint32_t y0 = 0; y0 < l.height; y0 += l.blockHeight) {
-    const uint32_t rows = std::min(l.blockHeight, l.height - y0);
-    for (uint32_t x0 = 0; x0 < l.width; x0 += l.blockWidth) {
-      if (!block.Read(x0, y0)) return TiffScanResult::kData;
-      const uint32_t cols = std::min(l.blockWidth, l.width - x0);
+  // Counted in 64 bits: a block may reach far beyond the picture's last row or column.
+  for (uint64_t y0 = 0; y0 < l.height; y0 += l.blockHeight) {
+    const uint32_t rows = uint32_t(std::min<uint64_t>(l.blockHeight, l.height - y0));
+    for (uint64_t x0 = 0; x0 < l.width; x0 += l.blockWidth) {
+      if (!block.Read(uint32_t(x0), uint32_t(y0))) return TiffScanResult::kData;
+      const uint32_t cols = uint32_t(std::min<uint64_t>(l.blockWidth, l.width - x0));
       for (uint32_t by = 0; by < rows; ++by)
-        for (uint32_t bx = 0; bx < cols; ++bx) pixel(x0 + bx, y0 + by, block, bx, by);
+        for (uint32_t bx = 0; bx < cols; ++bx) pixel(uint32_t(x0) + bx, uint32_t(y0) + by, block, bx, by);
     }
-    if (cancelled && cancelled(int(uint64_t(y0 + rows) * 100 / l.height))) return TiffScanResult::kCancel;
+    if (cancelled && cancelled(int((y0 + rows) * 100 / l.height))) return TiffScanResult::kCancel;
   }
   return TiffScanResult::kOk;
 }
-
-}  // namespace
-
-namespace {
 
 // A 16-bit level as 8 bits. ImageMagick keeps alpha as its complement, so alpha comes out
 // rounded up where colours are rounded down.

@@ -161,42 +161,42 @@ TEST_F(TiffScanline, DepthsTheRgbaReaderRefusesMatchImageMagick) {
     Channels ch;
     int depth;
     bool floating;
-    bool planar;         // written with one plane per sample
-    const char* tiffcp;  // options of a second pass through tiffcp, "tiles" for planar tiles, or null
-  } cases[] = {
-      {kRgb, 2, false, false, nullptr},
-      {kRgb, 4, false, false, nullptr},
-      {kRgb, 4, false, true, nullptr},
-      {kGrey, 10, false, false, nullptr},
-      {kGrey, 12, false, false, nullptr},
-      {kGrey, 14, false, false, nullptr},
-      {kGreyAlpha, 14, false, true, nullptr},
-      {kGrey, 24, false, false, nullptr},
-      {kGrey, 32, false, false, "-B"},
-      {kRgb, 10, false, false, nullptr},
-      {kRgb, 12, false, true, nullptr},
-      {kRgb, 14, false, false, "-B"},
-      {kRgb, 24, false, true, "-B"},
-      {kRgb, 24, false, false, nullptr},
-      {kRgb, 32, false, false, nullptr},
-      {kRgb, 12, false, false, "-t -w 16 -l 16"},
-      {kRgb, 24, false, false, "-t -w 16 -l 16"},
-      {kRgb, 32, false, true, "tiles"},
-      {kRgb, 12, false, true, "tiles"},
-      {kGreyAlpha, 10, false, true, "tiles"},
-      {kRgb, 12, false, false, "-c lzw"},
-      {kGreyAlpha, 12, false, false, nullptr},
-      {kGreyAlpha, 24, false, true, nullptr},
-      {kRgba, 10, false, false, nullptr},
-      {kRgba, 32, false, true, nullptr},
-      {kGrey, 32, true, false, nullptr},
-      {kGrey, 64, true, false, "-B"},
-      {kRgb, 32, true, false, nullptr},
-      {kRgb, 64, true, true, nullptr},
-      {kRgba, 32, true, false, nullptr},
-      {kGreyAlpha, 64, true, false, "-t -w 16 -l 16"},
-      {kRgb, 16, true, false, nullptr},
+    bool planar;                   // written with one plane per sample
+    const char* tiffcp = nullptr;  // options of a second pass through tiffcp; "tiles": planar tiles
   };
+  std::vector<Case> cases;
+  // Every depth the RGBA reader refuses, grey and RGB, contiguous and planar (a lone grey
+  // sample has no planar form: grey with alpha stands for it).
+  for (int depth : {2, 4})
+    cases.insert(cases.end(), {{kRgb, depth, false, false}, {kRgb, depth, false, true}});
+  for (int depth : {10, 12, 14, 24, 32})
+    cases.insert(cases.end(), {{kGrey, depth, false, false},
+                               {kGreyAlpha, depth, false, true},
+                               {kRgb, depth, false, false},
+                               {kRgb, depth, false, true}});
+  for (int depth : {32, 64})
+    cases.insert(cases.end(),
+                 {{kGrey, depth, true, false}, {kRgb, depth, true, false}, {kRgb, depth, true, true}});
+  // Alpha, byte order, tiles, compression and half floats.
+  cases.insert(cases.end(), {
+                                {kGreyAlpha, 12, false, false},
+                                {kRgba, 10, false, false},
+                                {kRgba, 32, false, true},
+                                {kRgba, 32, true, false},
+                                {kGrey, 32, false, false, "-B"},
+                                {kRgb, 14, false, false, "-B"},
+                                {kRgb, 24, false, true, "-B"},
+                                {kGrey, 64, true, false, "-B"},
+                                {kRgb, 12, false, false, "-t -w 16 -l 16"},
+                                {kRgb, 24, false, false, "-t -w 16 -l 16"},
+                                {kGreyAlpha, 64, true, false, "-t -w 16 -l 16"},
+                                {kRgb, 32, false, true, "tiles"},
+                                {kRgb, 12, false, true, "tiles"},
+                                {kGreyAlpha, 10, false, true, "tiles"},
+                                {kRgb, 12, false, false, "-c lzw"},
+                                {kRgb, 16, true, false},
+                            });
+
   static const char* kType[] = {"-colorspace Gray -alpha off -type Grayscale",
                                 "-colorspace Gray -type GrayscaleAlpha", "-alpha off -type TrueColor",
                                 "-type TrueColorAlpha"};
