@@ -12,6 +12,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/save_options.h"
 #include "formats/host_result.h"
 #include "history/hist_mng.h"
 #include "history/hist_target.h"
@@ -507,7 +508,10 @@ const char* FindOpHelp(const std::string& op) {
 
 const char* OpCommandUsage() { return kOpUsage; }
 
-int CmdOp(CliContext& ctx, const std::vector<std::string>& args) {
+int CmdOp(CliContext& ctx, const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  SaveOptions saveOptions;
+  if (!TakeSaveOptions(args, saveOptions)) return 2;
   if (args.empty()) return 2;
   const std::string& op = args[0];
   if (op == "--help" || op == "-h" || op == "help") {
@@ -560,6 +564,7 @@ int CmdOp(CliContext& ctx, const std::vector<std::string>& args) {
     return 2;
   }
 
+  if (!CheckSaveOptions(ctx, r.a.files[1], saveOptions)) return kStatusUsageReported;
   CliDocument doc;
   if (!LoadImageFile(ctx, r.a.files[0], doc.image)) return 1;
 
@@ -591,7 +596,7 @@ int CmdOp(CliContext& ctx, const std::vector<std::string>& args) {
       std::signal(SIGINT, old);
       if (!out.report.empty()) std::fprintf(stderr, "%s\n", out.report.c_str());
       if (out.added <= 0) return 1;
-      return SaveImageFile(ctx, r.a.files[1], doc.image) ? 0 : 1;
+      return SaveImageFile(ctx, r.a.files[1], doc.image, saveOptions) ? 0 : 1;
     }
     rc = Run(r, doc, &prog);
   } catch (const UsageError&) {
@@ -606,5 +611,5 @@ int CmdOp(CliContext& ctx, const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s\n\n%s\n", r.a.files[0].c_str(), ImgResultText(rc));
     return 1;
   }
-  return SaveImageFile(ctx, r.a.files[1], doc.image) ? 0 : 1;
+  return SaveImageFile(ctx, r.a.files[1], doc.image, saveOptions) ? 0 : 1;
 }
