@@ -315,13 +315,14 @@ TEST_F(PsdCodec, DocumentsImageMagickWritesMatchItsReading) {
   int compared = 0;
   for (const auto& c : cases) {
     const std::string source = dir / "source.miff";
-    const std::string make = std::string("convert -seed 7 -size 45x23 plasma:fractal -blur 0x1 ") + c.options +
-                             " -depth " + std::to_string(c.depth) + " " + codectest::Quote(source);
+    const std::string make = std::string("convert -seed 7 -size 45x23 plasma:fractal -blur 0x1 ") +
+                             c.options + " -depth " + std::to_string(c.depth) + " " +
+                             codectest::Quote(source);
     ASSERT_TRUE(codectest::Run(make)) << make;
     for (const char* compress : {"None", "RLE"}) {
       const std::string path = dir / "im.psd";
-      const std::string cmd = "convert " + codectest::Quote(source) + " -compress " + compress + " " +
-                              codectest::Quote(path);
+      const std::string cmd =
+          "convert " + codectest::Quote(source) + " -compress " + compress + " " + codectest::Quote(path);
       ASSERT_TRUE(codectest::Run(cmd)) << cmd;
       const auto bytes = testutil::ReadFile(path);
       ASSERT_GT(bytes.size(), 26u);
