@@ -8,6 +8,7 @@
 
 #include "formats/byte_io.h"
 #include "formats/dib_lib.h"
+#include "platform/checked_math.h"
 
 namespace {
 
@@ -191,11 +192,11 @@ int PsdLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length, co
   if (packBits && !in.Skip(uint64_t(2) * height * channels)) return QVP_ERR_FILE;
 
   const uint64_t rowSize = depth == 1 ? (uint64_t(width) + 7) / 8 : uint64_t(width) * uint64_t(depth / 8);
-  const uint64_t pixels = uint64_t(width) * height;
-  // The data must be able to fill the picture: PackBits makes at most 128 bytes of 2.
-  if (!codec::PlausibleSize(pixels * (palette ? 2 : 4), rowSize * height * toRead, in.Remaining(),
-                            packBits ? 64 : 1))
-    return QVP_ERR_FILE;
+  // The data must be able to fill the picture before it is allocated: a raw row takes its
+  // size, a PackBits row at least two bytes for every 128.
+  const uint64_t rows = uint64_t(height) * toRead;
+  const auto least = checked::Mul(rows, packBits ? (rowSize + 127) / 128 * 2 : rowSize);
+  if (!least || *least > in.Remaining()) return QVP_ERR_FILE;
 
   int rc = record->CreateImage(record, alpha ? QVPIMG_ALPHA : 0, palette ? QVPIMG_IDX : QVPIMG_DIR,
                                int(width), int(height), 1, palette ? 1 : 0, 256);

@@ -231,13 +231,14 @@ int TgaLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length) {
   const uint64_t mapSize = uint64_t(h.mapLength) * uint64_t(mapEntryBytes);
   const int width = h.width, height = h.height;
 
-  // A header that claims a huge picture with too little data behind it is refused before
-  // the picture is allocated: a packet of 1 + pixelBytes bytes gives at most 128 pixels.
+  // A header that claims more pixels than the data can hold is refused before the picture
+  // is allocated: raw pixels take their bytes each, and a packet of 1 + pixelBytes bytes gives
+  // at most 128 pixels.
   const uint64_t pixels = uint64_t(width) * uint64_t(height);
   const uint64_t data = in.Remaining() > mapSize ? in.Remaining() - mapSize : 0;
-  if (!codec::PlausibleSize(pixels * (palette ? 2 : 4), rle ? pixels : pixels * uint64_t(pixelBytes), data,
-                            rle ? 64 : 1))
-    return QVP_ERR_FILE;
+  const uint64_t least =
+      rle ? (pixels + 127) / 128 * uint64_t(1 + pixelBytes) : pixels * uint64_t(pixelBytes);
+  if (least > data) return QVP_ERR_FILE;
 
   int rc = record->CreateImage(record, alpha ? QVPIMG_ALPHA : 0, palette ? QVPIMG_IDX : QVPIMG_DIR, width,
                                height, 1, palette ? 1 : 0, 256);
