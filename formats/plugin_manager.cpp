@@ -10,6 +10,7 @@
 #include "formats/builtin_saver_settings.h"
 #include "formats/host_result.h"
 #include "formats/progress_indicator.h"
+#include "formats/susie_plugin.h"
 #include "model/img_inf.h"
 #include "platform/atomic_file.h"
 #include "platform/message_box.h"
@@ -60,7 +61,8 @@ int CPluginMng::WindowMessageBox(void* context, const char* text, const char* ca
   return mng->m_messages->Show(text ? text : "", caption ? caption : "", style);
 }
 
-int CPluginMng::Scan(const std::vector<const BuiltinPluginDesc*>& builtins, BuiltinHost* host) {
+int CPluginMng::Scan(const std::vector<const BuiltinPluginDesc*>& builtins, BuiltinHost* host,
+                     const std::string& susieFolder) {
   int created = 0;
   for (const BuiltinPluginDesc* desc : builtins) {
     if (!desc) break;
@@ -70,8 +72,21 @@ int CPluginMng::Scan(const std::vector<const BuiltinPluginDesc*>& builtins, Buil
     }
   }
   created += ScanFolder(m_pluginFolder);
+  if (!susieFolder.empty()) created += ScanSusieFolder(susieFolder);
   CountProcesses();
   return created;
+}
+
+int CPluginMng::ScanSusieFolder(const std::string& folder) {
+  int added = 0;
+  for (const std::string& name : paths::FilesWithExtension(folder, "SPI")) {
+    if (auto plugin = CPluginSusie::Create(paths::Join(folder, name))) {
+      m_plugins.push_back(std::move(plugin));
+      ++added;
+    }
+  }
+  CountProcesses();
+  return added;
 }
 
 int CPluginMng::ScanFolder(const std::string& folder) {

@@ -37,11 +37,15 @@ class CPluginMng : public IImageIo {
   CPluginMng(const CPluginMng&) = delete;
   CPluginMng& operator=(const CPluginMng&) = delete;
 
-  // Builds the list: the built-in plug-ins in table order, then the Qvp modules of the plug-in
-  // folder. Returns the number of plug-ins created.
-  int Scan(const std::vector<const BuiltinPluginDesc*>& builtins, BuiltinHost* host = nullptr);
+  // Builds the list: the built-in plug-ins in table order, the Qvp modules of the plug-in
+  // folder, then the Susie modules of `susieFolder` (none when it is empty). Returns the
+  // number of plug-ins created.
+  int Scan(const std::vector<const BuiltinPluginDesc*>& builtins, BuiltinHost* host = nullptr,
+           const std::string& susieFolder = "");
   // Appends the Qvp modules of a folder; returns the number appended.
   int ScanFolder(const std::string& folder);
+  // Appends the Susie modules (*.spi) of a folder; returns the number appended.
+  int ScanSusieFolder(const std::string& folder);
 
   int Load(const std::string& path, CImgInf& model, bool showOptions, int preferredProcess) override;
   int Save(const std::string& path, const CImgInf& model, bool showOptions, int process, int picture,
