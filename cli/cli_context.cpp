@@ -24,5 +24,11 @@ CliContext::CliContext() : m_userSettings(UserStorePath()), m_profile(&m_userSet
   m_host.profile = &m_profile;
   m_plugins = std::make_unique<CPluginMng>(paths::Join(paths::ExecutableDir(), "Plugins"), &m_messages);
   m_plugins->SetProgressIndicator(&m_progress);
-  m_plugins->Scan(BuiltinPlugins(), &m_host);
+  m_plugins->Scan(BuiltinPlugins(), &m_host, options.m_strSusieDir);
+}
+
+std::unique_ptr<CPluginMng> CliContext::MakePlugins() {
+  auto mng = std::make_unique<CPluginMng>(paths::Join(paths::ExecutableDir(), "Plugins"), &m_messages);
+  mng->Scan(BuiltinPlugins(), &m_host);
+  return mng;
 }

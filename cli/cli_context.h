@@ -25,6 +25,8 @@ class CliContext {
   CPluginMng& plugins() { return *m_plugins; }
   CAppProfile& userSettings() { return m_userSettings; }
   StderrMessages& messages() { return m_messages; }
+  // Another plug-in list like plugins(), for a thread of its own (plug-in calls are not re-entrant).
+  std::unique_ptr<CPluginMng> MakePlugins();
 
  private:
   StderrMessages m_messages;

@@ -15,8 +15,8 @@ std::string CapsText(uint32_t caps) {
   static const struct {
     uint32_t bit;
     const char* name;
-  } kNames[] = {{IMGCAP_DIR, "direct"},      {IMGCAP_IDX, "palette"}, {IMGCAP_PALONLY, "palette-only"},
-                {IMGCAP_MULTIBNK, "banks"},  {IMGCAP_ALPHA, "alpha"}, {IMGCAP_MULTIIMG, "levels"},
+  } kNames[] = {{IMGCAP_DIR, "direct"},     {IMGCAP_IDX, "palette"}, {IMGCAP_PALONLY, "palette-only"},
+                {IMGCAP_MULTIBNK, "banks"}, {IMGCAP_ALPHA, "alpha"}, {IMGCAP_MULTIIMG, "levels"},
                 {PICAP_OPTIONS, "options"}};
   std::string s;
   for (const auto& n : kNames) {
@@ -45,7 +45,8 @@ bool LoadImageFile(CliContext& ctx, const std::string& path, CImgInf& image) {
   return true;
 }
 
-bool SaveImageFile(CliContext& ctx, const std::string& path, const CImgInf& image) {
+bool SaveImageFile(CliContext& ctx, const std::string& path, const CImgInf& image,
+                   const SaveOptions& options) {
   CPluginMng& mng = ctx.plugins();
   CFltrInfList list(mng);
   list.Build(kKindSave, &image, 0, 0);
@@ -56,8 +57,19 @@ bool SaveImageFile(CliContext& ctx, const std::string& path, const CImgInf& imag
     return false;
   }
   const int process = list.IndexOfItem(item);
+  std::string error;
+  if (!ApplySaveOptions(mng, process, options, error)) {
+    std::fprintf(stderr, "quovo-cli: %s\n", error.c_str());
+    return false;
+  }
   std::string loss;
-  if (mng.SaveLossText(image, process, loss)) std::fprintf(stderr, "%s: %s\n", path.c_str(), loss.c_str());
+  if (mng.SaveLossText(image, process, loss)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), loss.c_str());
+    if (options.strict) {
+      std::fprintf(stderr, "%s: not saved (--strict)\n", path.c_str());
+      return false;
+    }
+  }
   const int rc = mng.Save(path, image, false, process, 0, 0);
   if (rc != PIRC_OK) {
     mng.ShowError(path, rc);
@@ -67,15 +79,20 @@ bool SaveImageFile(CliContext& ctx, const std::string& path, const CImgInf& imag
 }
 
 int CmdFormats(CliContext& ctx, const std::vector<std::string>& args) {
-  if (!args.empty()) return 2;
   CPluginMng& mng = ctx.plugins();
+  if (args.size() == 1 && args[0] == "--options") {
+    PrintSaverOptions(mng, stdout);
+    return 0;
+  }
+  if (!args.empty()) return 2;
   for (int kind : {kKindLoad, kKindSave}) {
     std::printf("%s:\n", kind == kKindLoad ? "Loaders" : "Savers");
     for (int i = mng.NextIndex(kind, -1); i >= 0; i = mng.NextIndex(kind, i)) {
       const ProcessRef ref = mng.GetProcess(i);
       const auto& p = static_cast<const CPiPrcFile&>(*ref.process);
       std::printf("  %-28s %-24s %s  [%s]  (%s)\n", p.m_patterns.c_str(), p.m_desc.c_str(), p.m_name.c_str(),
-                  CapsText(p.m_caps).c_str(), ref.plugin->m_type == CPlugin::kBuiltin ? "built-in" : ref.plugin->m_path.c_str());
+                  CapsText(p.m_caps).c_str(),
+                  ref.plugin->m_type == CPlugin::kBuiltin ? "built-in" : ref.plugin->m_path.c_str());
     }
   }
   return 0;
@@ -99,7 +116,8 @@ int CmdInfo(CliContext& ctx, const std::vector<std::string>& args) {
       std::printf("  size: %dx%d\n", image.m_aryImg[0].m_nWidth, image.m_aryImg[0].m_nHeight);
       std::printf("  levels: %d (", image.ImgNum());
       for (int k = 0; k < image.ImgNum(); ++k)
-        std::printf("%s%dx%d", k ? ", " : "", image.m_aryImg[size_t(k)].m_nWidth, image.m_aryImg[size_t(k)].m_nHeight);
+        std::printf("%s%dx%d", k ? ", " : "", image.m_aryImg[size_t(k)].m_nWidth,
+                    image.m_aryImg[size_t(k)].m_nHeight);
       std::printf(")\n");
     }
     if (image.PalNum() > 0) {
@@ -113,9 +131,13 @@ int CmdInfo(CliContext& ctx, const std::vector<std::string>& args) {
   return status;
 }
 
-int CmdConvert(CliContext& ctx, const std::vector<std::string>& args) {
+int CmdConvert(CliContext& ctx, const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  SaveOptions options;
+  if (!TakeSaveOptions(args, options)) return 2;
   if (args.size() != 2) return 2;
+  if (!CheckSaveOptions(ctx, args[1], options)) return kStatusUsageReported;
   CImgInf image;
   if (!LoadImageFile(ctx, args[0], image)) return 1;
-  return SaveImageFile(ctx, args[1], image) ? 0 : 1;
+  return SaveImageFile(ctx, args[1], image, options) ? 0 : 1;
 }

@@ -14,16 +14,30 @@ const char kUsage[] =
     "Usage: quovo-cli COMMAND [ARGS...]\n"
     "\n"
     "Commands:\n"
-    "  reduce IN OUT [--colors N] [--dither none|pattern|diffusion] [--settings FILE.crs]\n"
-    "                [--transparent RRGGBB] [--no-alpha]\n"
+    "  reduce IN OUT [--colours N] [--dither MODE] [--settings FILE.crs] [OPTIONS...]\n"
     "                     reduce IN to a palette of N colours (4095: fewer bits per channel) and\n"
-    "                     save it as OUT; the settings are FILE.crs or the defaults, changed by\n"
-    "                     the options\n"
+    "                     save it as OUT; every reduction setting has an option, listed by\n"
+    "                     'quovo-cli reduce --help'\n"
+    "  op OPERATION IN OUT [OPTIONS]\n"
+    "                     run an image operation (scale, rotate, tone, chroma-key, mipmaps, ...)\n"
+    "                     on IN and save the result as OUT; 'op --help' lists them\n"
     "  convert IN OUT     load IN and save it as OUT (the saver is chosen by OUT's extension)\n"
+    "  batch FILE.bcs|FILE.bcl [--in DIR] [--out DIR] [--jobs N] [--palette-out FILE] [--quiet]\n"
+    "                     run a batch settings file, or every file of a batch list, over its input\n"
+    "                     folder (exit status 0 clean, 1 with errors, 3 aborted with Ctrl+C)\n"
     "  info FILE...       type, size, levels, banks and their colour counts, alpha, distinct colours\n"
-    "  formats            the loaders and savers with their patterns and capabilities\n"
+    "  formats [--options]\n"
+    "                     the loaders and savers with their patterns and capabilities; with\n"
+    "                     --options every saver's settings with their ranges and defaults\n"
     "  --version          print the version\n"
-    "  --help             print this help\n"
+    "  --help             print this help; COMMAND --help prints the help of a command\n"
+    "\n"
+    "Save options (reduce, convert, op):\n"
+    "  -o, --option KEY=VALUE   set a setting of the saver for this run (repeatable)\n"
+    "  --options-from FILE      take the saver's settings from a settings file (its section\n"
+    "                           Plugins\\<format>, or a batch file's output plug-in settings)\n"
+    "  --strict                 fail instead of saving when the format would lose something\n"
+    "                           (alpha, palette banks, mipmap levels)\n"
     "\n"
     "Exit status: 0 success, 1 a file failed, 2 a usage error.\n";
 
@@ -48,11 +62,18 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Command run;
-  } kCommands[] = {{"reduce", CmdReduce}, {"convert", CmdConvert}, {"info", CmdInfo}, {"formats", CmdFormats}};
+  } kCommands[] = {{"reduce", CmdReduce}, {"op", CmdOp},          {"convert", CmdConvert},
+                   {"batch", CmdBatch},   {"info", CmdInfo},      {"formats", CmdFormats}};
   for (const auto& c : kCommands) {
     if (cmd != c.name) continue;
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+      const char* help = CommandHelp(c.name);
+      std::fputs(help ? help : kUsage, stdout);
+      return 0;
+    }
     CliContext ctx;
     const int status = c.run(ctx, args);
+    if (status == kStatusUsageReported) return 2;
     if (status == 2) std::fprintf(stderr, "quovo-cli %s: wrong arguments\n\n%s", c.name, kUsage);
     return status;
   }

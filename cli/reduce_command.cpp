@@ -1,15 +1,19 @@
 // quovo-cli reduce: colour reduction of one file with the engine, as the GUI's reduction does,
-// with the settings of a ".crs" file or the defaults, changed by the options.
-#include <csignal>
+// with the defaults, a ".crs" file or the current settings, changed by the options
+// (cli/reduce_options.cpp); it can also save and describe the settings without reducing.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/cli_context.h"
+#include "batch/file_size_limit.h"
 #include "cli/commands.h"
+#include "platform/paths.h"
+#include "cli/reduce_options.h"
+#include "cli/save_options.h"
 #include "model/img_inf.h"
 #include "reduce/col_rdct_engine.h"
 
@@ -19,119 +23,92 @@ volatile std::sig_atomic_t g_interrupted = 0;
 
 void OnInterrupt(int) { g_interrupted = 1; }
 
-bool ParseInt(const std::string& s, int& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (*end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-  out = int(v);
-  return true;
-}
-
-bool ParseRgbHex(const std::string& s, RGBA& out) {
-  std::string hex = s;
-  if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
-  if (hex.size() != 6) return false;
-  uint32_t v = 0;
-  for (char c : hex) {
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
-    v = (v << 4) | uint32_t(d);
-  }
-  out = RGBA{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255};
-  return true;
-}
-
-struct ReduceOptions {
-  std::string in, out, settings;
-  int colours = 0;  // 0: as the settings say
-  int dither = -1;
-  bool transparentSet = false;
-  RGBA transparent{};
-  bool noAlpha = false;
-};
-
-// Returns false on a usage error (with the message printed).
-bool ParseOptions(const std::vector<std::string>& args, ReduceOptions& o) {
-  std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size()) return false;
-      v = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--colors" || a == "--colours") {
-      if (!value(v) || !ParseInt(v, o.colours) ||
-          !((o.colours >= 2 && o.colours <= 256) || o.colours == kDirectColourCount)) {
-        std::fprintf(stderr, "quovo-cli reduce: --colors takes 2..256, or 4095 for direct colour\n");
-        return false;
-      }
-    } else if (a == "--dither") {
-      if (!value(v)) return false;
-      if (v == "none") o.dither = 0;
-      else if (v == "pattern") o.dither = 1;
-      else if (v == "diffusion") o.dither = 2;
-      else {
-        std::fprintf(stderr, "quovo-cli reduce: --dither takes none, pattern or diffusion\n");
-        return false;
-      }
-    } else if (a == "--settings") {
-      if (!value(o.settings)) return false;
-    } else if (a == "--transparent") {
-      if (!value(v) || !ParseRgbHex(v, o.transparent)) {
-        std::fprintf(stderr, "quovo-cli reduce: --transparent takes RRGGBB\n");
-        return false;
-      }
-      o.transparentSet = true;
-    } else if (a == "--no-alpha") {
-      o.noAlpha = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "quovo-cli reduce: unknown option %s\n", a.c_str());
-      return false;
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (files.size() != 2) return false;
-  o.in = files[0];
-  o.out = files[1];
-  return true;
+// The description with the line ends of this platform.
+std::string TerminalText(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
 }
 
 }  // namespace
 
-int CmdReduce(CliContext& ctx, const std::vector<std::string>& args) {
-  ReduceOptions o;
-  if (!ParseOptions(args, o)) return 2;
-
-  CColRdctPrm prm;
-  if (!o.settings.empty() && !prm.LoadCrs(o.settings)) {
-    std::fprintf(stderr, "%s\n\n設定ファイルを読み込めませんでした\n", o.settings.c_str());
+// The size-limited reduction: the most colours whose result, saved as OUT's format (GIF or
+// PNG), fits in `limit` bytes.
+static int ReduceToSize(CliContext& ctx, const CColRdctPrm& prm, const CImgInf& image, int bank, const std::string& in,
+                        const std::string& out, long long limit, const SaveOptions& saveOptions) {
+  FSzLmCrdOpt opt;
+  const std::string ext = paths::ExtensionOf(out.substr(out.find_last_of('/') + 1));
+  if (paths::EqualsIgnoreCase(ext, "png"))
+    opt.m_nFileFormat = FSzLmCrdOpt::kPng;
+  else if (!paths::EqualsIgnoreCase(ext, "gif")) {
+    std::fprintf(stderr, "quovo-cli reduce: --max-size measures GIF or PNG files; OUT must end in .gif or .png\n");
+    return 2;
+  }
+  if (prm.IsDirectColour()) {
+    std::fprintf(stderr, "%s\n", DirectColourRefusal("ファイルサイズ制限減色").c_str());
+    return 2;
+  }
+  opt.m_nLimVal = int32_t(limit);
+  opt.m_nRadix = FSzLmCrdOpt::kBytes;
+  g_interrupted = 0;
+  auto old = std::signal(SIGINT, OnInterrupt);
+  TerminalProgress bar;
+  bar.Begin("ファイルサイズ制限減色");
+  const FileSizeSearch found = SearchFileSizeLimit(opt, prm, image, 0, bank, ctx.plugins(), &ctx.plugins(), [&](int p) {
+    bar.SetPercent(p);
+    return g_interrupted ? 1 : 0;
+  });
+  bar.End();
+  std::signal(SIGINT, old);
+  if (found.outcome != FSZ_OK) {
+    std::fprintf(stderr, "%s\n\n%s\n", in.c_str(), found.text.c_str());
     return 1;
   }
-  if (o.colours) prm.m_nOutColNum = o.colours;
-  if (o.dither >= 0) prm.m_nDithMode = o.dither;
-  if (o.transparentSet) {
-    prm.m_colNuki = o.transparent;
-    prm.m_dwFlags |= CRF_NUKI;
+  std::fprintf(stderr, "    %d色に減色しました (%llu bytes)\n", found.colours, (unsigned long long)found.size);
+  return SaveImageFile(ctx, out, *found.image, saveOptions) ? 0 : 1;
+}
+
+int CmdReduce(CliContext& ctx, const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  SaveOptions saveOptions;
+  if (!TakeSaveOptions(args, saveOptions)) return 2;
+  ReduceRequest req;
+  if (const int rc = ParseReduceArgs(ctx, args, req); rc != 0) return rc;
+  if (req.help) {
+    std::fputs(ReduceHelpText().c_str(), stdout);
+    return 0;
   }
-  if (o.noAlpha) prm.m_dwFlags &= ~uint32_t(CRF_ALPHA);
-  prm.Validate();
+  req.prm.Validate();
+  // Values the options set run as a settings file keeps them, so that a saved file reproduces
+  // the run; settings read and left unchanged run as they were read.
+  const CColRdctPrm prm = (req.edited || !req.saveSettings.empty()) ? AsStoredSettings(req.prm) : req.prm;
+  if (!req.saveSettings.empty() && !prm.SaveCrs(req.saveSettings)) {
+    std::fprintf(stderr, "%s\n\n保存に失敗しました。\n", req.saveSettings.c_str());
+    return 1;
+  }
+  if (req.describe) {
+    std::fputs(TerminalText(prm.GetText()).c_str(), stdout);
+    return 0;
+  }
+  if (req.files.empty()) return 0;
+  const std::string& in = req.files[0];
+  const std::string& out = req.files[1];
+  if (!CheckSaveOptions(ctx, out, saveOptions)) return kStatusUsageReported;
 
   CImgInf image;
-  if (!LoadImageFile(ctx, o.in, image)) return 1;
+  if (!LoadImageFile(ctx, in, image)) return 1;
+  const int bank = req.bank < 0 ? 0 : req.bank;
+  if (bank > 0 && bank >= image.PalNum()) {
+    std::fprintf(stderr, "quovo-cli reduce: --bank %d: %s has %d palette bank%s\n", bank, in.c_str(),
+                 image.PalNum(), image.PalNum() == 1 ? "" : "s");
+    return 2;
+  }
+
+  if (req.maxSize >= 0) return ReduceToSize(ctx, prm, image, bank, in, out, req.maxSize, saveOptions);
 
   CColRdctEngine engine(&ctx.plugins());
-  engine.InitForImage(prm, &image, 0);
+  engine.InitForImage(prm, &image, bank);
   g_interrupted = 0;
   auto old = std::signal(SIGINT, OnInterrupt);
   TerminalProgress bar;
@@ -156,8 +133,8 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& args) {
   std::signal(SIGINT, old);
   auto result = engine.TakeResult();
   if (!result) {
-    std::fprintf(stderr, "%s\n\n%s\n", o.in.c_str(), engine.ErrorText().c_str());
+    std::fprintf(stderr, "%s\n\n%s\n", in.c_str(), engine.ErrorText().c_str());
     return 1;
   }
-  return SaveImageFile(ctx, o.out, *result) ? 0 : 1;
+  return SaveImageFile(ctx, out, *result, saveOptions) ? 0 : 1;
 }

@@ -125,8 +125,8 @@ int CDibLib::Parse(const uint8_t* h, uint64_t area, uint64_t readable, const uin
   if (readable < 4) return DIBRC_DAMAGED;
 
   const uint32_t headerSize = ReadU32Le(h);
-  if (headerSize != DIBHDR_WIN && headerSize != DIBHDR_OS2 && headerSize != DIBHDR_V4 &&
-      headerSize != DIBHDR_V5)
+  if (headerSize != DIBHDR_WIN && headerSize != DIBHDR_OS2 && headerSize != DIBHDR_V2 &&
+      headerSize != DIBHDR_V3 && headerSize != DIBHDR_V4 && headerSize != DIBHDR_V5)
     return DIBRC_UNSUPPORTED;
   if (headerSize > area || headerSize > readable) return DIBRC_DAMAGED;
 
@@ -191,10 +191,11 @@ int CDibLib::Parse(const uint8_t* h, uint64_t area, uint64_t readable, const uin
     } else if (headerSize == DIBHDR_OS2) {
       return DIBRC_UNSUPPORTED;
     } else {
+      // The larger headers hold the masks themselves; the 52-byte one stops before alpha.
       r = ReadU32Le(h + 40);
       g = ReadU32Le(h + 44);
       b = ReadU32Le(h + 48);
-      a = ReadU32Le(h + 52);
+      if (headerSize != DIBHDR_V2) a = ReadU32Le(h + 52);
     }
     if (r == 0 && g == 0 && b == 0 && a == 0) {
       if (bits == 16)

@@ -30,6 +30,8 @@ enum DibHeaderKind : int {
   DIBHDR_NONE = 0,
   DIBHDR_OS2 = 12,
   DIBHDR_WIN = 40,
+  DIBHDR_V2 = 52,  // Windows header with red, green and blue masks inside it
+  DIBHDR_V3 = 56,  // Windows header with red, green, blue and alpha masks inside it
   DIBHDR_V4 = 108,
   DIBHDR_V5 = 124,
 };

@@ -40,7 +40,8 @@ int CFltrInfList::Build(int kind, const CImgInf* model, uint32_t required, uint3
   } else if (kind == kKindSave) {
     for (int i = m_mng.NextIndex(kKindSave, -1); i >= 0; i = m_mng.NextIndex(kKindSave, i)) {
       const ProcessRef ref = m_mng.GetProcess(i);
-      if (!CPluginMng::CanSave(*ref.process, caps) || !CapsMatch(ref.process->m_caps, required, wanted)) continue;
+      if (!CPluginMng::CanSave(*ref.process, caps) || !CapsMatch(ref.process->m_caps, required, wanted))
+        continue;
       m_items.push_back(EntryFor(i, *ref.process));
     }
   }
@@ -88,6 +89,15 @@ int CFltrInfList::FindByExt(const std::string& ext, int pluginPosition) const {
     if (!ref) continue;
     if (pluginPosition >= 0 && (item.ID >> 16) != pluginPosition) continue;
     if (HasExtension(item, ext)) return i;
+  }
+  // A saver lists only its default extension; a file named by another pattern of its plug-in
+  // (".tiff", ".jpeg", ".rle") is still of its format.
+  for (int i = 0; i < Count(); ++i) {
+    const FltrInf& item = m_items[size_t(i)];
+    const ProcessRef ref = m_mng.GetProcess(item.ID);
+    if (!ref || ref.process->m_kind != kKindSave) continue;
+    if (pluginPosition >= 0 && (item.ID >> 16) != pluginPosition) continue;
+    if (ref.plugin->AcceptsExtension(ext)) return i;
   }
   return -1;
 }

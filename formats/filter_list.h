@@ -29,6 +29,8 @@ class CFltrInfList {
   int ItemOfIndex(int processIndex) const;
   // "desc|patterns|...|"; with `nulSeparated` every "|" is a NUL character.
   std::string FilterString(bool nulSeparated) const;
+  // The first entry with a pattern of extension `ext` (of plug-in `pluginPosition` when ≥ 0);
+  // failing that, the first saver whose plug-in declares that extension in any pattern.
   int FindByExt(const std::string& ext, int pluginPosition) const;
   int Choose(const std::string& ext, int preferredIndex) const;
   ProcessRef GetProcess(int i) const;

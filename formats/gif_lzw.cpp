@@ -165,8 +165,10 @@ GifLzwResult GifLzwDecoder::Run(const std::function<int(uint8_t)>& emit) {
     m_prefix[i] = 0;
     m_suffix[i] = uint8_t(i < clear ? i : 0);
   }
+  bool complete = false;
   auto put = [&](uint8_t v) -> GifLzwResult {
     const int r = emit(v);
+    complete = r == 3;
     return r == 0 ? GifLzwResult::kOk : r == 2 ? GifLzwResult::kCancel : GifLzwResult::kData;
   };
   for (;;) {
@@ -187,7 +189,7 @@ GifLzwResult GifLzwDecoder::Run(const std::function<int(uint8_t)>& emit) {
       old = code;
       first = uint8_t(code);
       const GifLzwResult r = put(first);
-      if (r != GifLzwResult::kOk) return r;
+      if (r != GifLzwResult::kOk) return complete ? GifLzwResult::kOk : r;
       continue;
     }
     const int incode = code;
@@ -216,7 +218,7 @@ GifLzwResult GifLzwDecoder::Run(const std::function<int(uint8_t)>& emit) {
     old = incode;
     while (sp > 0) {
       const GifLzwResult r = put(m_stack[--sp]);
-      if (r != GifLzwResult::kOk) return r;
+      if (r != GifLzwResult::kOk) return complete ? GifLzwResult::kOk : r;
     }
   }
 }

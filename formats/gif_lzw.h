@@ -19,13 +19,15 @@ bool GifLzwEncode(const uint8_t* pixels, int width, int height, int minCodeSize,
 enum class GifLzwResult { kOk, kData, kCancel };
 
 // Decodes the image data that follows the minimum code size byte from `f`, handing each
-// decoded index to `pixel`; `pixel` returns false to stop with kData (a pixel outside the
-// picture) and may report kCancel through `cancelled`.
+// decoded index to the caller. Once the code table is full (4096 codes) decoding goes on with
+// 12-bit codes and no new entries until a clear or end code, as encoders that defer the clear
+// write it.
 class GifLzwDecoder {
  public:
   GifLzwDecoder(FILE* f, int minCodeSize);
   // Decodes until the end code, a zero-length sub-block or an error. `emit` receives each
-  // index and returns 0 to go on, 1 to stop with a data error, 2 to stop cancelled.
+  // index and returns 0 to go on, 1 to stop with a data error, 2 to stop cancelled, 3 to stop
+  // because the picture is complete (kOk; the rest of the data is not read).
   GifLzwResult Run(const std::function<int(uint8_t)>& emit);
 
  private:

@@ -74,12 +74,14 @@ int DecodeImage(QvpProcess* record, FILE* f, bool interlaced) {
   int row = 0, x = 0;
   auto decoder = std::make_unique<GifLzwDecoder>(f, minSize);
   const GifLzwResult r = decoder->Run([&](uint8_t index) {
-    if (row >= height) return 1;  // more pixels than the picture holds
     pic.data[(size_t(order[size_t(row)]) * size_t(width) + size_t(x)) * 2] = index;
     if (++x == width) {
       x = 0;
       ++row;
       if (codec::Cancelled(record, codec::Percent(row, height))) return 2;
+      // Data for pixels past the last row (encoders that pad, or write codes too many) is not
+      // part of the image and is not read.
+      if (row == height) return 3;
     }
     return 0;
   });
@@ -96,7 +98,6 @@ int LoadGif(QvpProcess* record, const char* path) {
   uint8_t head[13];
   if (!ReadExact(f, head, sizeof(head))) return QVP_ERR_FILE;
   if (std::memcmp(head, "GIF8", 4) != 0) return QVP_ERR_PARAM;
-  const int screenW = U16le(head + 6), screenH = U16le(head + 8);
   uint8_t table[768];
   int entries = 0;
   if (head[10] & 0x80) {
@@ -123,20 +124,21 @@ int LoadGif(QvpProcess* record, const char* path) {
     } else if (c == 0x2C) {
       uint8_t desc[9];
       if (!ReadExact(f, desc, sizeof(desc))) return QVP_ERR_FILE;
-      const int left = U16le(desc), top = U16le(desc + 2);
       const int width = U16le(desc + 4), height = U16le(desc + 6);
       const uint8_t packed = desc[8];
-      const bool inside = width > 0 && height > 0 && left + width <= screenW && top + height <= screenH;
+      // The logical screen is advisory: an image larger than it, or placed partly or wholly
+      // outside it, is still loaded at its own size. Only an empty image is passed over.
+      const bool usable = width > 0 && height > 0;
       if (packed & 0x80) {
         const int localEntries = 2 << (packed & 7);
         uint8_t local[768];
         if (!ReadExact(f, local, size_t(localEntries) * 3)) return QVP_ERR_FILE;
-        if (inside) {
+        if (usable) {
           std::memcpy(table, local, size_t(localEntries) * 3);
           entries = localEntries;
         }
       }
-      if (!inside) {  // an image outside the logical screen is passed over
+      if (!usable) {
         if (std::fgetc(f) == EOF || !SkipSubBlocks(f)) return QVP_ERR_FILE;
         continue;
       }

@@ -12,3 +12,5 @@ const char* HostResultText(int code) {
     default: return "エラーにより中断されました";
   }
 }
+
+const char* FileAccessText() { return "ファイルにアクセスする権限がありません"; }

@@ -21,3 +21,6 @@ inline int QvpToHostCode(int qvpCode) {
 
 // The message shown for a host code (empty for 0); codes outside 0..6 give the text of 5.
 const char* HostResultText(int code);
+
+// The message for a file that exists but may not be read or written (a missing permission).
+const char* FileAccessText();

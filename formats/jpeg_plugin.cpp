@@ -231,7 +231,9 @@ int EncodeJpeg(jpeg_compress_struct* cinfo, JpegError* err, JpegDest* dest, cons
   cinfo->input_components = 3;
   cinfo->in_color_space = JCS_RGB;
   jpeg_set_defaults(cinfo);
-  jpeg_set_quality(cinfo, job->quality, FALSE);
+  // Baseline tables (8-bit quantisation values) at every quality: low qualities would otherwise
+  // need 16-bit tables and an extended-sequential frame that baseline-only decoders refuse.
+  jpeg_set_quality(cinfo, job->quality, TRUE);
   if (job->progressive) jpeg_simple_progression(cinfo);
   cinfo->optimize_coding = TRUE;
   jpeg_start_compress(cinfo, TRUE);

@@ -2,6 +2,7 @@
 #include "formats/plugin.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "formats/host_result.h"
@@ -10,9 +11,9 @@
 #include "formats/qvp_image.h"
 #include "formats/qvp_setting_if.h"
 #include "model/img_inf.h"
+#include "platform/atomic_file.h"
 #include "platform/dyn_module.h"
 #include "platform/paths.h"
-#include "platform/atomic_file.h"
 
 namespace {
 
@@ -37,14 +38,14 @@ std::string FirstPatternExtension(const std::string& patterns) {
   return dot == std::string::npos ? "" : first.substr(dot + 1);
 }
 
-// True when the path's extension equals that of one of the patterns, ignoring case.
-bool MatchesPatternExtension(const std::string& path, const std::string& patterns) {
-  const std::string ext = paths::ExtensionOf(path.substr(path.find_last_of('/') + 1));
+// True when one of the ";"-separated patterns has the extension `ext`, ignoring case.
+bool PatternsHaveExtension(const char* patterns, const std::string& ext) {
+  const std::string all = patterns ? patterns : "";
   size_t start = 0;
-  while (start <= patterns.size()) {
-    size_t end = patterns.find(';', start);
-    if (end == std::string::npos) end = patterns.size();
-    const std::string pattern = patterns.substr(start, end - start);
+  while (start <= all.size()) {
+    size_t end = all.find(';', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string pattern = all.substr(start, end - start);
     if (!pattern.empty() && paths::EqualsIgnoreCase(paths::ExtensionOf(pattern), ext)) return true;
     start = end + 1;
   }
@@ -52,6 +53,20 @@ bool MatchesPatternExtension(const std::string& path, const std::string& pattern
 }
 
 }  // namespace
+
+bool CPlugin::AcceptsExtension(const std::string& ext) const {
+  for (const auto& p : m_procs) {
+    if (const auto* file = dynamic_cast<const CPiPrcFile*>(p.get());
+        file && PatternsHaveExtension(file->m_patterns.c_str(), ext))
+      return true;
+    // A saver keeps only its first pattern; the ones it declared still name its format.
+    if (const auto* qvp = dynamic_cast<const CPiPrcQvp*>(p.get());
+        qvp && qvp->m_host.record.procInfo &&
+        PatternsHaveExtension(qvp->m_host.record.procInfo->patterns, ext))
+      return true;
+  }
+  return false;
+}
 
 CPluginQvp::~CPluginQvp() {
   Disconnect();
@@ -203,7 +218,8 @@ int CPluginQvp::Save(CPluginMng& mng, const std::string& path, const CImgInf& mo
   if (base.m_kind != QVP_KIND_SAVE) return PIRC_NOTHANDLED;
   if (path.empty()) return PIRC_FILE;
   auto& process = static_cast<CPiPrcQvp&>(base);
-  if (!MatchesPatternExtension(path, process.m_patterns)) return PIRC_NOTHANDLED;
+  const std::string ext = paths::ExtensionOf(path.substr(path.find_last_of('/') + 1));
+  if (ext.empty() || !AcceptsExtension(ext)) return PIRC_NOTHANDLED;
   auto file = std::make_unique<QvpFile>();
   if (!Prepare(mng, process, path, false, *file)) return PIRC_FILE;
   QvpProcess& record = process.Record();
@@ -219,18 +235,21 @@ int CPluginQvp::Save(CPluginMng& mng, const std::string& path, const CImgInf& mo
       return QvpToHostCode(r);
     }
   }
-  // The saver writes a temporary file beside the target, which replaces the target only when
-  // the save succeeds: a failed or cancelled save leaves an existing file as it was.
+  // The saver writes a temporary file, which replaces the target only when the save succeeds:
+  // a failed or cancelled save leaves an existing file as it was. The file block names the
+  // temporary file in all its fields, so a saver sees one file whichever field it reads.
   AtomicFileWriter guard;
-  if (!guard.Open(path) || guard.TempPath().size() >= QVP_MAX_PATH) {
+  if (!guard.Open(path) || !QvpFillFileBlock(file.get(), guard.TempPath())) {
+    mng.m_lastFileError = guard.Error() ? guard.Error() : ENAMETOOLONG;
     QvpFreeImage(&record.image);
     return PIRC_FILE;
   }
-  std::memset(file->path, 0, sizeof(file->path));
-  std::memcpy(file->path, guard.TempPath().data(), guard.TempPath().size());
   r = m_fn.FileSaveExec(&record, file.get());
   QvpFreeImage(&record.image);
-  if (r == QVP_OK && !guard.Commit()) return PIRC_FILE;
+  if (r == QVP_OK && !guard.Commit()) {
+    mng.m_lastFileError = guard.Error();
+    return PIRC_FILE;
+  }
   return QvpToHostCode(r);
 }
 

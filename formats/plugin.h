@@ -67,6 +67,10 @@ class CPlugin {
   virtual int SettingGet(CPiPrcInf* /*process*/, CProfSect* /*settings*/) { return QVP_ERR_PARAM; }
   virtual int SettingSet(CPiPrcInf* /*process*/, CProfSect* /*settings*/) { return QVP_ERR_PARAM; }
 
+  // True when a pattern of any of its processes (as declared) has the extension `ext`
+  // (ignoring case): such a file is of the plug-in's format, and its saver may write it.
+  bool AcceptsExtension(const std::string& ext) const;
+
   int ProcessCount() const { return int(m_procs.size()); }
   CPiPrcInf* Process(int i) { return i >= 0 && i < ProcessCount() ? m_procs[size_t(i)].get() : nullptr; }
 
@@ -115,5 +119,6 @@ class CPluginQvp : public CPlugin {
 class CPluginBltin : public CPluginQvp {
  public:
   ~CPluginBltin() override;
-  static std::unique_ptr<CPluginBltin> Create(CPluginMng& mng, const BuiltinPluginDesc& desc, BuiltinHost* host);
+  static std::unique_ptr<CPluginBltin> Create(CPluginMng& mng, const BuiltinPluginDesc& desc,
+                                              BuiltinHost* host);
 };

@@ -3,12 +3,16 @@
 #include "formats/plugin_manager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "formats/builtin_saver_settings.h"
 #include "formats/host_result.h"
 #include "formats/progress_indicator.h"
+#include "formats/susie_plugin.h"
 #include "model/img_inf.h"
+#include "platform/atomic_file.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 
@@ -57,7 +61,8 @@ int CPluginMng::WindowMessageBox(void* context, const char* text, const char* ca
   return mng->m_messages->Show(text ? text : "", caption ? caption : "", style);
 }
 
-int CPluginMng::Scan(const std::vector<const BuiltinPluginDesc*>& builtins, BuiltinHost* host) {
+int CPluginMng::Scan(const std::vector<const BuiltinPluginDesc*>& builtins, BuiltinHost* host,
+                     const std::string& susieFolder) {
   int created = 0;
   for (const BuiltinPluginDesc* desc : builtins) {
     if (!desc) break;
@@ -67,8 +72,21 @@ int CPluginMng::Scan(const std::vector<const BuiltinPluginDesc*>& builtins, Buil
     }
   }
   created += ScanFolder(m_pluginFolder);
+  if (!susieFolder.empty()) created += ScanSusieFolder(susieFolder);
   CountProcesses();
   return created;
+}
+
+int CPluginMng::ScanSusieFolder(const std::string& folder) {
+  int added = 0;
+  for (const std::string& name : paths::FilesWithExtension(folder, "SPI")) {
+    if (auto plugin = CPluginSusie::Create(paths::Join(folder, name))) {
+      m_plugins.push_back(std::move(plugin));
+      ++added;
+    }
+  }
+  CountProcesses();
+  return added;
 }
 
 int CPluginMng::ScanFolder(const std::string& folder) {
@@ -159,18 +177,34 @@ std::string SaveLossMessage(uint32_t lost) {
   return text;
 }
 
+uint32_t CPluginMng::SaverKeptCaps(int processIndex, uint32_t modelCaps) const {
+  const ProcessRef ref = GetProcess(processIndex);
+  if (!ref) return 0;
+  if (ref.plugin->m_type != CPlugin::kBuiltin) return ref.process->m_caps;
+  const auto* host = static_cast<const BuiltinHost*>(ref.plugin->m_module);
+  const auto& process = static_cast<const CPiPrcQvp&>(*ref.process);
+  return BuiltinSaverKeptCaps(process.m_host.record.id, host ? host->profile : nullptr, modelCaps,
+                              process.m_caps);
+}
+
 bool CPluginMng::SaveLossText(const CImgInf& model, int processIndex, std::string& text) const {
   const ProcessRef ref = GetProcess(processIndex);
   if (!ref || ref.process->m_kind != QVP_KIND_SAVE) return false;
-  const uint32_t lost = model.GetCaps() & ~ref.process->m_caps & 0x3Bu;
+  const uint32_t caps = model.GetCaps();
+  const uint32_t lost = caps & ~SaverKeptCaps(processIndex, caps) & 0x3Bu;
   if (lost == 0) return false;
   text = SaveLossMessage(lost);
   return true;
 }
 
+std::string CPluginMng::ErrorText(int code) const {
+  if (code == PIRC_FILE && IsPermissionError(m_lastFileError)) return FileAccessText();
+  return HostResultText(code);
+}
+
 void CPluginMng::ShowError(const std::string& path, int code) {
   if (code == PIRC_OK || !m_messages) return;
-  m_messages->Show(path + "\n\n" + HostResultText(code), "", MSG_OK | MSG_ICONERROR);
+  m_messages->Show(path + "\n\n" + ErrorText(code), "", MSG_OK | MSG_ICONERROR);
 }
 
 CPluginMng::ProgressHook CPluginMng::SetProgressHook(ProgressHook hook, void* context) {
@@ -205,11 +239,15 @@ int CPluginMng::Load(const std::string& path, CImgInf& model, bool showOptions, 
   m_pictureIndex = 0;
   m_bankIndex = 0;
   m_currentIndex = -1;
+  m_lastFileError = 0;
   ProgressScope progress(m_indicator, "  読み込み中：[" + FileNameOf(path) + "]");
 
   std::memset(m_header, 0, sizeof(m_header));
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return PIRC_FILE;
+  if (!f) {
+    m_lastFileError = errno;
+    return PIRC_FILE;
+  }
   const size_t got = std::fread(m_header, 1, sizeof(m_header), f);
   const bool readError = std::ferror(f) != 0;
   std::fclose(f);
@@ -228,8 +266,8 @@ int CPluginMng::Load(const std::string& path, CImgInf& model, bool showOptions, 
   return PIRC_NOTHANDLED;
 }
 
-int CPluginMng::Save(const std::string& path, const CImgInf& model, bool showOptions, int process, int picture,
-                     int bank) {
+int CPluginMng::Save(const std::string& path, const CImgInf& model, bool showOptions, int process,
+                     int picture, int bank) {
   if (path.empty()) return PIRC_FILE;
   if (paths::ExtensionOf(FileNameOf(path)).empty()) return PIRC_NOTHANDLED;
   m_showOptions = showOptions ? 1 : 0;
@@ -237,6 +275,7 @@ int CPluginMng::Save(const std::string& path, const CImgInf& model, bool showOpt
   m_pictureIndex = picture >= 0 && picture <= 9 ? picture : 0;
   m_bankIndex = bank >= 0 ? bank : 0;
   m_currentIndex = -1;
+  m_lastFileError = 0;
   std::memset(m_header, 0, sizeof(m_header));
   ProgressScope progress(m_indicator, "  保存中：[" + FileNameOf(path) + "]");
 

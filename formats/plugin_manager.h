@@ -37,11 +37,15 @@ class CPluginMng : public IImageIo {
   CPluginMng(const CPluginMng&) = delete;
   CPluginMng& operator=(const CPluginMng&) = delete;
 
-  // Builds the list: the built-in plug-ins in table order, then the Qvp modules of the plug-in
-  // folder. Returns the number of plug-ins created.
-  int Scan(const std::vector<const BuiltinPluginDesc*>& builtins, BuiltinHost* host = nullptr);
+  // Builds the list: the built-in plug-ins in table order, the Qvp modules of the plug-in
+  // folder, then the Susie modules of `susieFolder` (none when it is empty). Returns the
+  // number of plug-ins created.
+  int Scan(const std::vector<const BuiltinPluginDesc*>& builtins, BuiltinHost* host = nullptr,
+           const std::string& susieFolder = "");
   // Appends the Qvp modules of a folder; returns the number appended.
   int ScanFolder(const std::string& folder);
+  // Appends the Susie modules (*.spi) of a folder; returns the number appended.
+  int ScanSusieFolder(const std::string& folder);
 
   int Load(const std::string& path, CImgInf& model, bool showOptions, int preferredProcess) override;
   int Save(const std::string& path, const CImgInf& model, bool showOptions, int process, int picture,
@@ -52,9 +56,17 @@ class CPluginMng : public IImageIo {
   int CountOf(int kind) const;
   int FindBuiltinProcess(int32_t id) const;
   static bool CanSave(const CPiPrcInf& process, uint32_t caps);
+  // What a saver keeps of a content with capability word `modelCaps`: its caps, less what its
+  // current settings drop (a built-in saver that writes no transparency with them).
+  uint32_t SaverKeptCaps(int processIndex, uint32_t modelCaps) const;
   bool SaveLossText(const CImgInf& model, int processIndex, std::string& text) const;
+  // Shows the path and the code's message; a file failure caused by a missing permission
+  // shows the file-access message instead.
   void ShowError(const std::string& path, int code);
+  // The message ShowError shows for a code after the last load or save.
+  std::string ErrorText(int code) const;
   ProgressHook SetProgressHook(ProgressHook hook, void* context);
+  void* ProgressHookContext() const { return m_hookContext; }
   // The host's progress function: nonzero to cancel.
   int Progress(int percent);
 
@@ -79,6 +91,8 @@ class CPluginMng : public IImageIo {
   int m_allCount = 0;
   int m_loadCount = 0;
   int m_saveCount = 0;
+  // errno behind the last load's or save's PIRC_FILE result, 0 when none is known.
+  int m_lastFileError = 0;
 
  private:
   void CountProcesses();

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "formats/tiff_scanline_reader.h"
 
 namespace {
 
@@ -156,43 +159,136 @@ int ReadPalette(TIFF* tif, TiffCtx& ctx, QvpProcess* record, uint32_t width, uin
   return rc;
 }
 
+// How the first directory is read.
+enum class TiffReader {
+  kNone,         // not supported
+  kRgba,         // libtiff's RGBA reader, for direct images
+  kStrips,       // palette indices of 1, 2, 4 or 8 bits, strip by strip
+  kScanDirect,   // the scanline reader, grey or RGB
+  kScanPalette,  // the scanline reader, palette indices of up to 16 bits
+};
+
+// The tags the loader works from.
+struct TiffInfo {
+  uint32_t width = 0, height = 0, rowsPerStrip = 0;
+  uint16_t spp = 1, bits = 1, photometric = 0;
+  bool alpha = false;
+  TiffScanLayout scan;
+};
+
+// Reads the tags of the current directory and chooses its reader; false when a required tag
+// is missing.
+bool Describe(TIFF* tif, TiffCtx& ctx, TiffInfo& info, TiffReader& reader) {
+  reader = TiffReader::kNone;
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &info.width) ||
+      !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &info.height))
+    return false;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &info.spp);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &info.bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &info.rowsPerStrip);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &info.photometric)) info.photometric = 0;
+  // No rows per strip (0) means one strip, as does a value above the height.
+  if (info.rowsPerStrip == 0 || info.rowsPerStrip > info.height) info.rowsPerStrip = info.height;
+  uint16_t extraCount = 0;
+  uint16_t* extra = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 && extra)
+    info.alpha = extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA ||
+                 (extra[0] == EXTRASAMPLE_UNSPECIFIED && info.spp > 3);
+  const bool scannable = TiffScanDescribe(tif, info.alpha, info.scan);
+  if (info.photometric == PHOTOMETRIC_PALETTE) {
+    info.alpha = false;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    const bool packed = (info.bits == 1 || info.bits == 2 || info.bits == 4) && info.spp == 1;
+    const bool bytes = info.bits == 8 && (info.spp == 1 || info.spp == 2);
+    if (!TIFFIsTiled(tif) && (packed || bytes) && (info.spp == 1 || planar == PLANARCONFIG_CONTIG))
+      reader = TiffReader::kStrips;
+    else if (scannable)
+      reader = TiffReader::kScanPalette;
+    return true;
+  }
+  // The RGBA reader reports what it refuses through its message only; the handler's result
+  // must not take a refusal for a failure.
+  char message[1024] = {};
+  const int before = ctx.result;
+  if (IsDirectPhotometric(info.photometric, info.bits) && TIFFRGBAImageOK(tif, message))
+    reader = TiffReader::kRgba;
+  else if (scannable && info.scan.kind != TiffScanKind::kPalette)
+    reader = TiffReader::kScanDirect;
+  ctx.result = before;
+  return true;
+}
+
+int ScanResultCode(TiffScanResult r, const TiffCtx& ctx) {
+  switch (r) {
+    case TiffScanResult::kOk: return QVP_OK;
+    case TiffScanResult::kMemory: return QVP_ERR_MEMORY;
+    case TiffScanResult::kCancel: return QVP_ERR_CANCEL;
+    default: return Failure(ctx, QVP_ERR_DATA);
+  }
+}
+
+// A palette of more than 8 bits: the bank takes the first 256 colours of the map. When every
+// index falls among them the picture is a palette picture; otherwise it becomes a direct
+// picture through the whole map, so that no pixel changes colour.
+int LoadScanPalette(TIFF* tif, TiffCtx& ctx, QvpProcess* record, const TiffInfo& info) {
+  uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return Failure(ctx, QVP_ERR_PARAM);
+  const uint32_t mapEntries = uint32_t(1) << info.scan.bits;
+  std::vector<uint16_t> indices;
+  const TiffScanResult sr = TiffScanReadIndices(
+      tif, info.scan, indices, [record](int percent) { return codec::Cancelled(record, percent * 9 / 10); });
+  if (sr != TiffScanResult::kOk) return ScanResultCode(sr, ctx);
+  const bool fits = std::all_of(indices.begin(), indices.end(), [](uint16_t i) { return i < 256; });
+  const int entries = int(std::min<uint32_t>(mapEntries, 256));
+  int rc = record->CreateImage(record, 0, fits ? QVPIMG_IDX : QVPIMG_DIR, int(info.width), int(info.height),
+                               1, fits ? 1 : 0, fits ? entries : 0);
+  if (rc != QVP_OK) return rc;
+  if (record->image.pictureCount < 1 || (fits && !record->image.banks)) return QVP_ERR_MEMORY;
+  uint8_t* pixels = record->image.pictures[0].data;
+  if (fits) {
+    uint8_t* bank = record->image.banks[0].colour;
+    for (int i = 0; i < entries; ++i) {
+      bank[i * 4] = uint8_t(r[i] >> 8);
+      bank[i * 4 + 1] = uint8_t(g[i] >> 8);
+      bank[i * 4 + 2] = uint8_t(b[i] >> 8);
+    }
+    for (size_t i = 0; i < indices.size(); ++i) pixels[i * 2] = uint8_t(indices[i]);
+  } else {
+    for (size_t i = 0; i < indices.size(); ++i) {
+      const uint32_t k = std::min<uint32_t>(indices[i], mapEntries - 1);
+      pixels[i * 4] = uint8_t(r[k] >> 8);
+      pixels[i * 4 + 1] = uint8_t(g[k] >> 8);
+      pixels[i * 4 + 2] = uint8_t(b[k] >> 8);
+      pixels[i * 4 + 3] = 255;
+    }
+  }
+  return QVP_OK;
+}
+
 int LoadTiff(QvpProcess* record, const char* path) {
   TiffCtx ctx;
   TiffHandle handle(path, "r", &ctx);
   TIFF* tif = handle.get();
   if (!tif) return Failure(ctx, QVP_ERR_FILE);
-  uint32_t width = 0, height = 0, rowsPerStrip = 0;
-  uint16_t spp = 1, bits = 1, photometric = 0;
-  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
-    return Failure(ctx, QVP_ERR_PARAM);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = 0;
-  // No rows per strip (0) means one strip, as does a value above the height.
-  if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
-  uint16_t extraCount = 0;
-  uint16_t* extra = nullptr;
-  bool alpha = false;
-  if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 && extra)
-    alpha = extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA ||
-            (extra[0] == EXTRASAMPLE_UNSPECIFIED && spp > 3);
-  bool palette;
-  int entries = 0;
-  if (IsDirectPhotometric(photometric, bits)) {
-    palette = false;
-  } else if (photometric == PHOTOMETRIC_PALETTE) {
-    if (bits == 0) return QVP_ERR_PARAM;
-    palette = true;
-    entries = bits >= 8 ? 256 : 1 << bits;
-    alpha = false;
-  } else {
-    return QVP_ERR_PARAM;
-  }
+  TiffInfo info;
+  TiffReader reader;
+  if (!Describe(tif, ctx, info, reader)) return Failure(ctx, QVP_ERR_PARAM);
+  if (reader == TiffReader::kNone) return QVP_ERR_PARAM;
+  const uint32_t width = info.width, height = info.height;
   if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return QVP_ERR_DATA;
+  const bool palette = reader == TiffReader::kStrips;
   // Blank pictures compress to next to nothing, but not a gigabyte into a few bytes.
   const uint64_t allocation = uint64_t(width) * height * (palette ? 2 : 4);
   if (!codec::PlausibleSize(allocation, allocation, PathSize(path), 65536)) return QVP_ERR_DATA;
+  if (reader == TiffReader::kScanPalette) {
+    if (codec::Cancelled(record, 0)) return QVP_ERR_CANCEL;
+    int rc = LoadScanPalette(tif, ctx, record, info);
+    if (rc == QVP_OK && codec::Cancelled(record, 100)) rc = QVP_ERR_CANCEL;
+    return rc;
+  }
+  const int entries = palette ? (info.bits >= 8 ? 256 : 1 << info.bits) : 0;
+  const bool alpha = !palette && info.alpha;
   int rc = record->CreateImage(record, alpha ? QVPIMG_ALPHA : 0, palette ? QVPIMG_IDX : QVPIMG_DIR,
                                int(width), int(height), 1, palette ? 1 : 0, entries);
   if (rc != QVP_OK) return rc;
@@ -208,12 +304,28 @@ int LoadTiff(QvpProcess* record, const char* path) {
       bank[i * 4 + 1] = uint8_t(g[i] >> 8);
       bank[i * 4 + 2] = uint8_t(b[i] >> 8);
     }
-    rc = ReadPalette(tif, ctx, record, width, height, bits, spp, rowsPerStrip);
-  } else {
+    rc = ReadPalette(tif, ctx, record, width, height, info.bits, info.spp, info.rowsPerStrip);
+  } else if (reader == TiffReader::kRgba) {
     rc = ReadDirect(tif, ctx, record, width, height);
+  } else {
+    rc = ScanResultCode(TiffScanReadRgba(tif, info.scan, record->image.pictures[0].data,
+                                         [record](int percent) { return codec::Cancelled(record, percent); }),
+                        ctx);
   }
   if (rc == QVP_OK && codec::Cancelled(record, 100)) rc = QVP_ERR_CANCEL;
   return rc;
+}
+
+// Whether the loader can read the file's first directory. A file libtiff cannot open or
+// describe is taken, so that the load reports what is wrong with it.
+bool LoaderReads(const char* path) {
+  TiffCtx ctx;
+  TiffHandle handle(path, "r", &ctx);
+  TIFF* tif = handle.get();
+  if (!tif) return true;
+  TiffInfo info;
+  TiffReader reader;
+  return !Describe(tif, ctx, info, reader) || reader != TiffReader::kNone;
 }
 
 }  // namespace
@@ -321,8 +433,11 @@ extern "C" void TiffAbout(QvpConnect* connect) { codec::ShowAbout(connect, kName
 extern "C" int TiffCheck(QvpProcess* record, const QvpFile* file) {
   if (!record || !file || record->id != kTiffLoaderId) return 0;
   const uint8_t* h = file->header;
-  return (h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) ||
-         (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42);
+  const bool tiff = (h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) ||
+                    (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42);
+  // A layout no reader here takes is declined, so that it is reported as a format this
+  // program does not read rather than as a failed load.
+  return tiff && (file->path[0] == 0 || LoaderReads(file->path));
 }
 
 extern "C" int TiffLoad(QvpProcess* record, const QvpFile* file) {

@@ -1,6 +1,8 @@
-// The built-in TIFF plug-in on libtiff: the loader reads direct images of every kind through
-// libtiff's RGBA reader and palette images strip by strip; the saver writes palette, RGB or
-// RGBA images in either byte order, optionally LZW-compressed with the horizontal predictor.
+// The built-in TIFF plug-in on libtiff: the loader reads direct images through libtiff's RGBA
+// reader, or where it refuses them through the scanline reader (tiff_scanline_reader.h), and
+// palette images strip by strip; its check declines layouts neither takes. The saver writes
+// palette, RGB or RGBA images in either byte order, optionally LZW-compressed with the
+// horizontal predictor.
 #pragma once
 
 #include "formats/builtin_plugin.h"

@@ -1,7 +1,9 @@
-// Atomic file replacement through a temporary file and rename(2).
+// Atomic file replacement through a temporary file and rename(2), or, when only the file may
+// be written, through a temporary file elsewhere whose bytes are copied over it.
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,11 @@
 #include <vector>
 
 namespace {
+
+// Longest file name the temporary name may take (NAME_MAX of the common file systems).
+constexpr size_t kNameMax = 255;
+// Links followed before a chain counts as a loop (the kernel's own limit).
+constexpr int kMaxLinks = 40;
 
 // The process's file creation mask without changing it (umask(2) would, for every thread).
 mode_t CurrentUmask() {
@@ -27,11 +34,15 @@ mode_t CurrentUmask() {
   return 022;
 }
 
-// Mode for the new file: that of the file it replaces, else what open(2) would give.
-mode_t TargetMode(const std::string& target) {
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-  return 0666 & ~CurrentUmask();
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// ".ext" of a file name, empty when it has none (a leading dot, ".hidden", is no extension).
+std::string ExtensionWithDot(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return (dot == std::string::npos || dot == 0) ? std::string() : name.substr(dot);
 }
 
 void SyncFolder(const std::string& folder) {
@@ -41,7 +52,53 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// The system's temporary folder, with a trailing slash.
+std::string SystemTempFolder() {
+  const char* env = std::getenv("TMPDIR");
+  std::string folder = env && env[0] == '/' ? env : "/tmp";
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) folder = "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool WriteAll(int fd, const char* p, size_t size, off_t offset, int& error) {
+  while (size > 0) {
+    const ssize_t n = offset >= 0 ? ::pwrite(fd, p, size, offset) : ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    if (n == 0) {
+      error = ENOSPC;
+      return false;
+    }
+    p += n;
+    size -= size_t(n);
+    if (offset >= 0) offset += n;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string FollowFileLinks(std::string_view given) {
+  std::string path(given);
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buf(size_t(PATH_MAX) + 1);
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size() - 1);
+    if (n <= 0) return path;
+    std::string next(buf.data(), size_t(n));
+    if (next[0] != '/') next = FolderOf(path) + next;
+    path = next;
+  }
+  return std::string(given);  // a loop: the rename then replaces the link itself
+}
+
+bool IsPermissionError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
@@ -55,10 +112,28 @@ void AtomicFileWriter::Discard() {
     ::close(m_nFd);
     m_nFd = -1;
   }
+  if (m_nTargetFd >= 0) {
+    ::close(m_nTargetFd);
+    m_nTargetFd = -1;
+  }
   if (!m_strTemp.empty()) {
     ::unlink(m_strTemp.c_str());
     m_strTemp.clear();
   }
+}
+
+bool AtomicFileWriter::OpenTemp(const std::string& folder, const std::string& prefix,
+                                const std::string& ext) {
+  // The extension is kept when the name still fits; savers only need the name to be unique.
+  const std::string suffix = prefix.size() + 6 + ext.size() <= kNameMax ? ext : std::string();
+  std::string templ = folder + prefix + "XXXXXX" + suffix;
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  const int fd = ::mkostemps(buf.data(), int(suffix.size()), O_CLOEXEC);
+  if (fd < 0) return false;
+  m_nFd = fd;
+  m_strTemp.assign(buf.data());
+  return true;
 }
 
 bool AtomicFileWriter::Open(std::string_view target) {
@@ -66,27 +141,43 @@ bool AtomicFileWriter::Open(std::string_view target) {
   m_bFailed = false;
   m_nError = 0;
   m_strTarget.assign(target);
+  m_strFinal.clear();
   if (m_strTarget.empty() || m_strTarget.back() == '/') {
     Fail(EINVAL);
     return false;
   }
-  const size_t slash = m_strTarget.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : m_strTarget.substr(0, slash + 1);
-  const std::string name = m_strTarget.substr(folder.size());
-  const size_t dot = name.rfind('.');
-  // A leading dot (".hidden") is no extension.
-  const std::string ext = (dot == std::string::npos || dot == 0) ? std::string() : name.substr(dot);
-  std::string templ = folder + "." + name.substr(0, name.size() - ext.size()) + ".XXXXXX" + ext;
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  int fd = ::mkostemps(buf.data(), int(ext.size()), O_CLOEXEC);
-  if (fd < 0) {
-    Fail(errno);
-    return false;
+  m_strFinal = FollowFileLinks(m_strTarget);
+  const std::string folder = FolderOf(m_strFinal);
+  const std::string ext = ExtensionWithDot(m_strFinal.substr(folder.size()));
+  struct stat st;
+  const bool exists = ::stat(m_strFinal.c_str(), &st) == 0;
+
+  if (!OpenTemp(folder, ".qv", ext)) {
+    const int folderError = errno;
+    // The folder refuses new files: an existing regular file that may be written is still
+    // replaced, by copying over it on commit.
+    if (!IsPermissionError(folderError) || !exists || !S_ISREG(st.st_mode)) {
+      Fail(folderError);
+      return false;
+    }
+    m_nTargetFd = ::open(m_strFinal.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (m_nTargetFd < 0) {
+      Fail(errno);
+      return false;
+    }
+    if (!OpenTemp(SystemTempFolder(), "quovex-", ext)) {
+      Fail(errno);
+      Discard();
+      return false;
+    }
+    return true;  // the copy keeps the target's own mode and owner
   }
-  m_nFd = fd;
-  m_strTemp.assign(buf.data());
-  if (::fchmod(fd, TargetMode(m_strTarget)) != 0) {
+  const mode_t mode = exists && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0666 & ~CurrentUmask();
+  if (exists && S_ISREG(st.st_mode) && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+    // Keep the owner of a replaced file where allowed (as cp over it would).
+    [[maybe_unused]] const int ignored = ::fchown(m_nFd, st.st_uid, st.st_gid);
+  }
+  if (::fchmod(m_nFd, mode) != 0) {
     Fail(errno);
     Discard();
     return false;
@@ -99,20 +190,60 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
     Fail(m_nFd < 0 ? EBADF : m_nError);
     return false;
   }
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(m_nFd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  int error = 0;
+  if (!WriteAll(m_nFd, static_cast<const char*>(data), size, -1, error)) {
+    Fail(error);
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFileWriter::CommitByCopy() {
+  // The writer may have written the temporary file by its name: read it back by its name.
+  const int in = ::open(m_strTemp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    Fail(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(in, &st) != 0) {
+    Fail(errno);
+    ::close(in);
+    return false;
+  }
+  // Reserve the space first, so that a full disk is found before the target is touched.
+  if (st.st_size > 0) {
+    // KEEP_SIZE: a refusal leaves the target exactly as it was.
+    if (::fallocate(m_nTargetFd, FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0 &&
+        (errno == ENOSPC || errno == EFBIG)) {
       Fail(errno);
+      ::close(in);
       return false;
     }
-    if (n == 0) {
-      Fail(ENOSPC);
-      return false;
+  }
+  std::vector<char> buf(size_t(1) << 16);
+  off_t offset = 0;
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      break;
     }
-    p += n;
-    size -= size_t(n);
+    if (n == 0) break;
+    if (!WriteAll(m_nTargetFd, buf.data(), size_t(n), offset, error)) break;
+    offset += n;
+  }
+  ::close(in);
+  if (error == 0 && ::ftruncate(m_nTargetFd, offset) != 0) error = errno;
+  if (error == 0 && ::fsync(m_nTargetFd) != 0) error = errno;
+  const int fd = m_nTargetFd;
+  m_nTargetFd = -1;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    Fail(error);
+    return false;
   }
   return true;
 }
@@ -135,14 +266,31 @@ bool AtomicFileWriter::Commit() {
     Discard();
     return false;
   }
-  if (::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
-    Fail(errno);
+  if (m_nTargetFd >= 0) {
+    const bool ok = CommitByCopy();
+    Discard();
+    return ok;
+  }
+  if (::rename(m_strTemp.c_str(), m_strFinal.c_str()) != 0) {
+    const int renameError = errno;
+    // A folder with the sticky bit (/tmp) lets the user add files but not replace another
+    // user's: a file the user may write is still written over.
+    struct stat st;
+    if (IsPermissionError(renameError) && ::stat(m_strFinal.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      m_nTargetFd = ::open(m_strFinal.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (m_nTargetFd >= 0) {
+        const bool ok = CommitByCopy();
+        Discard();
+        return ok;
+      }
+    }
+    Fail(renameError);
     Discard();
     return false;
   }
   m_strTemp.clear();
-  const size_t slash = m_strTarget.rfind('/');
-  SyncFolder(slash == std::string::npos ? std::string(".") : m_strTarget.substr(0, slash + 1));
+  const std::string folder = FolderOf(m_strFinal);
+  SyncFolder(folder.empty() ? std::string(".") : folder);
   return true;
 }
 

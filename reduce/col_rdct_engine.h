@@ -81,6 +81,8 @@ class CColRdctEngine : public CColRdctPrm {
   std::unique_ptr<CImgInf> TakeResult();
   // The palette built in mode 2 (the first output colour count entries are the result).
   const RGBA* Palette() const { return m_aPal; }
+  // Whether the last run reduced alpha together with the colour.
+  bool AlphaInUse() const { return m_bAlphaInUse; }
   void Release();
 
   // Milliseconds the worker waits before it starts.

@@ -15,7 +15,13 @@ T Clamp(T v, T lo, T hi) {
 
 }  // namespace
 
-int32_t CrsFloatToInt(float v) { return int32_t(double(v) * 1000.0); }
+// Thousandths truncated toward zero, but a float that stands for a whole number of thousandths
+// (as every value the settings sheet offers does) keeps that number: -0.35f is -349.99998...
+// thousandths and must be stored as -350, or every save and load would move it one step.
+int32_t CrsFloatToInt(float v) {
+  const double t = double(v) * 1000.0;
+  return int32_t(t < 0 ? t - 1e-3 : t + 1e-3);
+}
 float CrsIntToFloat(int32_t v) { return float(double(v) * 0.001); }
 
 int32_t CrsPackDepth(const uint8_t depth[4]) {

@@ -198,6 +198,8 @@ bool CProfMng::LoadFromMemory(const char* data, size_t size) {
   Clear();
   if (size > kMaxSettingsFileBytes || (size > 0 && !data)) return false;
   std::string_view text(data ? data : "", size);
+  // Editors may start a UTF-8 file with a byte-order mark; it is no part of the first line.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   Reader reader(m_Root, m_nMaxEntries);
   size_t start = 0;
   while (start < text.size()) {

@@ -87,8 +87,10 @@ TEST_F(Documents, SaveWarningListsWhatTheSaverLoses) {
   messages.answers = {MSG_ID_NO};
   EXPECT_FALSE(doc->DoSave(dir / "x.bmp"));
   ASSERT_EQ(messages.shown.size(), 1u);
+  // A BMP palette holds no alpha: the alpha line comes with the others.
   EXPECT_EQ(messages.shown[0].text,
             "この形式では以下の情報を保存する事ができません。\n\n"
+            "  ●アルファチャンネルの情報を保存できません。\n"
             "  ●全てのパレットバンクの情報を保存できません。\n"
             "  ●全てのミップマップ画像を保存できません。\n"
             "\nこのまま続けますか？");

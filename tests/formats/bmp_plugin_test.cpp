@@ -608,6 +608,72 @@ TEST(BmpSuite, GoodFilesMatchImageMagick) {
   if (!magick) GTEST_SKIP() << "ImageMagick is not installed: the good files were only loaded";
 }
 
+TEST(BmpLoad, HeadersWithTheirMasksInsideMatchImageMagick) {
+  // 52- and 56-byte info headers: made here, and the suite's two files where present.
+  testutil::TempDir dir;
+  std::vector<std::pair<std::string, bool>> files;  // path, has alpha
+  struct Case {
+    uint32_t headerSize;
+    int bits;
+    std::vector<uint32_t> masks;
+  } cases[] = {
+      {56, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+      // (16-bit alpha is left out: ImageMagick widens a 1-bit alpha to 128 and 4-bit channels by
+      // shifting, where the expansion rule gives 255 and 17 x v.)
+      {56, 16, {0xF800, 0x07E0, 0x001F, 0}},
+      {52, 32, {0x000000FF, 0x0000FF00, 0x00FF0000}},
+      {52, 16, {0xF800, 0x07E0, 0x001F}},
+  };
+  for (const auto& c : cases) {
+    testutil::BmpSpec s;
+    s.headerSize = c.headerSize;
+    s.width = 7, s.height = 5, s.bits = uint16_t(c.bits), s.compression = 3;
+    s.masks = c.masks;
+    s.pixels = testutil::PackRows(7, 5, c.bits, false, [](int x, int y) {
+      const uint32_t v = uint32_t(x * 0x2D1F37 + y * 0x51A3 + 0x13) * 2654435761u;
+      return v;
+    });
+    const std::string path =
+        dir / ("h" + std::to_string(c.headerSize) + "-" + std::to_string(c.bits) + ".bmp");
+    testutil::WriteFile(path, testutil::BuildBmp(s));
+    files.push_back({path, c.masks.size() == 4 && c.masks[3] != 0});
+  }
+  if (const auto suite = Suite()) {
+    files.push_back({(*suite / "q" / "rgb32h52.bmp").string(), false});
+    files.push_back({(*suite / "q" / "rgba32h56.bmp").string(), true});
+  }
+  const bool magick = testutil::HaveProgram("convert") && testutil::HaveProgram("identify");
+  CodecHarness loader(kBmpPlugin, kBmpLoaderId);
+  for (const auto& [path, alpha] : files) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(loader.Check(path), 1);
+    CImgInf img;
+    ASSERT_EQ(loader.Load(path, img), QVP_OK);
+    EXPECT_EQ(img.HasAlpha(), alpha);
+    if (!magick) continue;
+    const auto m = testutil::MagickRead(path);
+    ASSERT_TRUE(m);
+    int w = 0, h = 0;
+    ASSERT_TRUE(img.GetImgSize(0, w, h));
+    ASSERT_EQ(w, m->width);
+    ASSERT_EQ(h, m->height);
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        RGBA ours;
+        ASSERT_TRUE(img.GetPixel(0, x, y, 0, ours));
+        const uint8_t* theirs = &m->rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        const bool same = ours.r == theirs[0] && ours.g == theirs[1] && ours.b == theirs[2] &&
+                          (!alpha || ours.a == theirs[3]);
+        if (!same && ++mismatches <= 3)
+          ADD_FAILURE() << x << "," << y << " ours " << int(ours.r) << " " << int(ours.g) << " "
+                        << int(ours.b) << " " << int(ours.a) << " theirs " << int(theirs[0]) << " "
+                        << int(theirs[1]) << " " << int(theirs[2]) << " " << int(theirs[3]);
+      }
+  }
+  if (!magick) GTEST_SKIP() << "ImageMagick is not installed: the files were only loaded";
+}
+
 TEST(BmpSuite, QuestionableFilesLoadOrFailWithACode) {
   const auto suite = Suite();
   if (!suite) GTEST_SKIP() << "the corpora folder is absent";

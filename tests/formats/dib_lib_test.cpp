@@ -115,6 +115,53 @@ TEST(DibLib, BitFieldMasks) {
   EXPECT_EQ(Parse(BuildBmp(s)), DIBRC_DAMAGED);
 }
 
+TEST(DibLib, MasksInsideTheInfoHeader) {
+  // The 52- and 56-byte headers carry their masks at offset 40, for files and for the
+  // clipboard's packed bitmaps alike.
+  struct Case {
+    uint32_t headerSize;
+    int bits;
+    std::vector<uint32_t> masks;
+    uint32_t pixel;
+    RGBA want;
+    bool alpha;
+  } cases[] = {
+      {52, 32, {0x000000FF, 0x0000FF00, 0x00FF0000}, 0xCC112233, {0x33, 0x22, 0x11, 0}, false},
+      {56, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 0x80112233, {0x11, 0x22, 0x33, 0x80}, true},
+      {56, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, 0x80112233, {0x11, 0x22, 0x33, 0}, false},
+      {56, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0x7A5F, {0xAA, 0x55, 0xFF, 0x77}, true},
+      {52, 16, {0xF800, 0x07E0, 0x001F}, 0xFFFF, {255, 255, 255, 0}, false},
+      {56, 32, {0, 0, 0, 0}, 0x00112233, {0x11, 0x22, 0x33, 0}, false},  // the defaults
+  };
+  for (const auto& c : cases) {
+    BmpSpec s;
+    s.headerSize = c.headerSize;
+    s.width = 2, s.height = 2, s.bits = uint16_t(c.bits), s.compression = 3;
+    s.masks = c.masks;
+    s.pixels = PackRows(2, 2, c.bits, false, [&](int x, int y) { return x == 1 && y == 1 ? c.pixel : 0u; });
+    const auto file = BuildBmp(s);
+    CDibLib dib;
+    for (bool clipboard : {false, true}) {
+      const int rc = clipboard ? dib.ParseInfo(file.data() + 14, file.size() - 14, nullptr, 0)
+                               : dib.ParseFile(file.data(), file.size());
+      ASSERT_EQ(rc, DIBRC_OK) << c.headerSize << " clipboard " << clipboard;
+      EXPECT_EQ(dib.HeaderKind(), int(c.headerSize));
+      EXPECT_EQ(dib.HasAlpha(), c.alpha) << c.headerSize << " " << std::hex << c.pixel;
+      EXPECT_EQ(dib.GetPixel(1, 1), c.want) << c.headerSize << " " << std::hex << c.pixel;
+    }
+  }
+  // A header area too short for the 56 bytes is damaged; other sizes between stay unknown.
+  BmpSpec s;
+  s.headerSize = 56, s.bits = 32, s.compression = 3;
+  s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  s.pixels = PackRows(4, 3, 32, false, [](int, int) { return 0u; });
+  auto file = BuildBmp(s);
+  PutU32(file, 10, 14 + 54);
+  EXPECT_EQ(Parse(file), DIBRC_DAMAGED);
+  s.headerSize = 60;
+  EXPECT_EQ(Parse(BuildBmp(s)), DIBRC_UNSUPPORTED);
+}
+
 TEST(DibLib, ColourTableIsBoundedTo256Entries) {
   BmpSpec s = Pal8Spec();
   s.table = testutil::GreyishTable(300);

@@ -1,5 +1,6 @@
 // The GIF codec: the encoder's exact bytes, the saver's options, the loader's handling of
-// interlace, transparency, animations and damaged data, and agreement with ImageMagick,
+// interlace, transparency, animations, full code tables, surplus data, images off the
+// logical screen and damaged data, and agreement with ImageMagick,
 // gifsicle and the GIF conformance suite.
 #include "formats/gif_plugin.h"
 
@@ -28,6 +29,9 @@ class GifCodec : public ::testing::Test {
     Record r(kGifSaverId, QVP_KIND_SAVE, &img);
     return GifSave(&r.rec, path.c_str(), s);
   }
+  // Loads `bytes` and, where ImageMagick is installed, compares every pixel with its reading.
+  void ExpectLoadsLikeMagick(const std::string& path, const std::vector<uint8_t>& bytes, int w, int h,
+                             const char* what);
   CPluginMng mng{""};
   testutil::TempDir dir;
 };
@@ -254,8 +258,9 @@ TEST_F(GifCodec, DamagedFiles) {
       // 7 refers past the table, then defines entry 7 as its own prefix: a cycle.
       {"self-referring table", GifFile(8, 8, 2, PackCodes({{4, 3}, {0, 3}, {7, 3}, {7, 3}, {7, 4}, {5, 4}})),
        PIRC_BROKEN},
+      // Pixels past the last row are not part of the image.
       {"more pixels than the picture", GifFile(1, 1, 2, PackCodes({{4, 3}, {0, 3}, {1, 3}, {5, 3}})),
-       PIRC_BROKEN},
+       PIRC_OK},
       {"data cut short", std::vector<uint8_t>(good.begin(), good.end() - 4), PIRC_BROKEN},
       {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 11), PIRC_FILE},
       {"table cut short", std::vector<uint8_t>(good.begin(), good.begin() + 16), PIRC_FILE},
@@ -270,20 +275,178 @@ TEST_F(GifCodec, DamagedFiles) {
   }
 }
 
-TEST_F(GifCodec, ImagesOutsideTheScreenArePassedOver) {
-  // Screen 2x2: a 1x1 image at (5, 5) is skipped, the following 1x1 image at (1, 1) loads.
-  std::vector<uint8_t> f = {'G', 'I', 'F', '8', '7', 'a', 2, 0, 2, 0, 0x80, 0, 0, 1, 2, 3, 4, 5, 6};
-  const auto data = PackCodes({{4, 3}, {1, 3}, {5, 3}});
-  for (int pos : {5, 1}) {
-    f.insert(f.end(), {0x2C, uint8_t(pos), 0, uint8_t(pos), 0, 1, 0, 1, 0, 0, 2});
-    f.insert(f.end(), data.begin(), data.end());
+// Writes LZW codes with the widths a decoder reads them at: the width grows when the next free
+// code reaches the current limit, and stays at 12 bits once the table is full.
+class CodeWriter {
+ public:
+  explicit CodeWriter(int minCodeSize) : m_min(minCodeSize) { Reset(); }
+  void Put(int code) {
+    m_codes.push_back({code, m_width});
+    const int clear = 1 << m_min;
+    if (code == clear) {
+      Reset();
+    } else if (code != clear + 1) {
+      if (m_haveOld && m_next < 4096 && ++m_next == (1 << m_width) && m_width < 12) ++m_width;
+      m_haveOld = true;
+    }
   }
+  int Next() const { return m_next; }
+  // The codes as data sub-blocks of at most 255 bytes and the terminating empty block.
+  std::vector<uint8_t> Blocks() const {
+    std::vector<uint8_t> bytes;
+    uint32_t acc = 0;
+    int n = 0;
+    for (auto [code, width] : m_codes) {
+      acc |= uint32_t(code) << n;
+      n += width;
+      for (; n >= 8; n -= 8, acc >>= 8) bytes.push_back(uint8_t(acc));
+    }
+    if (n > 0) bytes.push_back(uint8_t(acc));
+    std::vector<uint8_t> out;
+    for (size_t at = 0; at < bytes.size(); at += 255) {
+      const size_t len = std::min<size_t>(255, bytes.size() - at);
+      out.push_back(uint8_t(len));
+      out.insert(out.end(), bytes.begin() + long(at), bytes.begin() + long(at + len));
+    }
+    out.push_back(0);
+    return out;
+  }
+
+ private:
+  void Reset() {
+    m_width = m_min + 1;
+    m_next = (1 << m_min) + 2;
+    m_haveOld = false;
+  }
+  int m_min, m_width = 0, m_next = 0;
+  bool m_haveOld = false;
+  std::vector<std::pair<int, int>> m_codes;
+};
+
+// A GIF87a file with a screen of sw x sh, a four-colour global table, and one image of w x h
+// at (left, top) holding `data` with code size 2.
+std::vector<uint8_t> ScreenFile(int sw, int sh, int left, int top, int w, int h,
+                                const std::vector<uint8_t>& data, uint8_t packed = 0) {
+  std::vector<uint8_t> f = {'G',         'I',
+                            'F',         '8',
+                            '7',         'a',
+                            uint8_t(sw), uint8_t(sw >> 8),
+                            uint8_t(sh), uint8_t(sh >> 8),
+                            0x81,        0,
+                            0,           200,
+                            0,           0,
+                            0,           150,
+                            0,           0,
+                            0,           100,
+                            250,         250,
+                            250};
+  f.insert(f.end(), {0x2C, uint8_t(left), uint8_t(left >> 8), uint8_t(top), uint8_t(top >> 8), uint8_t(w),
+                     uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), packed, 2});
+  f.insert(f.end(), data.begin(), data.end());
   f.push_back(0x3B);
-  testutil::WriteFile(dir / "o.gif", f);
+  return f;
+}
+
+void GifCodec::ExpectLoadsLikeMagick(const std::string& path, const std::vector<uint8_t>& bytes, int w, int h,
+                                     const char* what) {
+  testutil::WriteFile(path, bytes);
   CImgInf img;
-  ASSERT_EQ(Load(dir / "o.gif", img), PIRC_OK);
+  ASSERT_EQ(Load(path, img), PIRC_OK) << what;
+  const auto ours = codectest::ModelRgba(img);
+  EXPECT_EQ(ours.width, w) << what;
+  EXPECT_EQ(ours.height, h) << what;
+  if (!codectest::HaveTool("convert")) return;
+  codectest::Rgba theirs;
+  ASSERT_TRUE(codectest::MagickRgba(path, theirs, "+repage")) << what;
+  ASSERT_EQ(theirs.width, ours.width) << what;
+  ASSERT_EQ(theirs.height, ours.height) << what;
+  for (size_t i = 0; i < ours.px.size(); i += 4)
+    ASSERT_EQ(std::memcmp(&ours.px[i], &theirs.px[i], 3), 0) << what << " pixel " << i / 4;
+}
+
+TEST_F(GifCodec, FullTableWithoutAClearGoesOnWithTwelveBitCodes) {
+  // Literal codes fill the table (each one after the first adds an entry); then, without a
+  // clear, literals and entries from all over the full table, at 12 bits, and the end code.
+  CodeWriter w(2);
+  w.Put(4);
+  int pixels = 0;
+  for (int i = 0; w.Next() < 4096; ++i, ++pixels) w.Put((i * 7 / 3) % 4);
+  for (int code : {3, 100, 0, 2000, 4095, 6, 2}) {
+    w.Put(code);
+    pixels += code < 4 ? 1 : 2;  // each entry holds two literals
+  }
+  ASSERT_EQ(w.Next(), 4096);
+  w.Put(5);
+  ASSERT_EQ(pixels, 4102);  // 14 x 293
+  ExpectLoadsLikeMagick(dir / "full.gif", ScreenFile(14, 293, 0, 0, 14, 293, w.Blocks()), 14, 293,
+                        "deferred clear");
+  // A clear at 12 bits after the full table starts a fresh table at 3 bits.
+  CodeWriter c(2);
+  c.Put(4);
+  int count = 0;
+  for (int i = 0; c.Next() < 4096; ++i, ++count) c.Put((i * 5 / 2) % 4);
+  c.Put(4);
+  for (int code : {1, 2, 6, 3}) c.Put(code);  // 6 is the fresh table's "1 2"
+  c.Put(5);
+  count += 5;
+  ASSERT_EQ(count, 64 * 64);
+  ExpectLoadsLikeMagick(dir / "clear.gif", ScreenFile(64, 64, 0, 0, 64, 64, c.Blocks()), 64, 64,
+                        "clear after a full table");
+}
+
+TEST_F(GifCodec, PixelsAfterTheLastRowAreIgnored) {
+  // Nine literal pixels for an image of 3 x 2, plainly and interlaced; and a stream that runs
+  // on through a whole second table's worth of codes.
+  CodeWriter nine(2);
+  nine.Put(4);
+  for (int v : {0, 1, 2, 3, 2, 1, 0, 3, 3}) nine.Put(v);
+  nine.Put(5);
+  ExpectLoadsLikeMagick(dir / "s.gif", ScreenFile(3, 2, 0, 0, 3, 2, nine.Blocks()), 3, 2, "surplus");
+  ExpectLoadsLikeMagick(dir / "i.gif", ScreenFile(3, 2, 0, 0, 3, 2, nine.Blocks(), 0x40), 3, 2,
+                        "surplus interlaced");
+  CodeWriter many(2);
+  many.Put(4);
+  for (int i = 0; i < 9000; ++i) many.Put(i % 4 == 3 ? 1 : i % 3);
+  many.Put(5);
+  ExpectLoadsLikeMagick(dir / "m.gif", ScreenFile(5, 5, 0, 0, 5, 5, many.Blocks()), 5, 5, "long surplus");
+  // With no end code the data ends at the empty block, which also ends the image.
+  CImgInf img;
+  CodeWriter open(2);
+  for (int code : {4, 0, 1, 2, 3}) open.Put(code);
+  testutil::WriteFile(dir / "d.gif", ScreenFile(2, 2, 0, 0, 2, 2, open.Blocks()));
+  ASSERT_EQ(Load(dir / "d.gif", img), PIRC_OK);
+  EXPECT_EQ(img.m_aryImg[0].m_pData[6], 3);
+}
+
+TEST_F(GifCodec, ImagesNotInsideTheScreenLoadAtTheirOwnSize) {
+  CodeWriter w(2);
+  w.Put(4);
+  for (int i = 0; i < 42; ++i) w.Put((i / 5 + i) % 4);
+  w.Put(5);
+  struct Case {
+    const char* what;
+    int sw, sh, left, top, width, height;
+  } cases[] = {
+      {"larger than the screen", 4, 4, 0, 0, 7, 6},
+      {"partly outside", 4, 4, 2, 3, 6, 7},
+      {"wholly outside", 4, 4, 300, 10, 6, 7},
+      {"screen of zero size", 0, 0, 0, 0, 7, 6},
+  };
+  for (const auto& c : cases)
+    ExpectLoadsLikeMagick(dir / "o.gif", ScreenFile(c.sw, c.sh, c.left, c.top, c.width, c.height, w.Blocks()),
+                          c.width, c.height, c.what);
+  // An empty image is passed over and the next one loads.
+  std::vector<uint8_t> f = ScreenFile(4, 4, 0, 0, 0, 3, PackCodes({{4, 3}, {5, 3}}));
+  f.pop_back();
+  const auto one = PackCodes({{4, 3}, {2, 3}, {5, 3}});
+  f.insert(f.end(), {0x2C, 1, 0, 1, 0, 1, 0, 1, 0, 0, 2});
+  f.insert(f.end(), one.begin(), one.end());
+  f.push_back(0x3B);
+  testutil::WriteFile(dir / "e.gif", f);
+  CImgInf img;
+  ASSERT_EQ(Load(dir / "e.gif", img), PIRC_OK);
   EXPECT_EQ(img.m_aryImg[0].m_nWidth, 1);
-  EXPECT_EQ(img.m_aryImg[0].m_pData[0], 1);
+  EXPECT_EQ(img.m_aryImg[0].m_pData[0], 2);
 }
 
 TEST_F(GifCodec, OtherProgramsReadWhatWeWrite) {
@@ -330,9 +493,9 @@ TEST_F(GifCodec, ConformanceSuiteFirstFrames) {
     const auto ours = codectest::ModelRgba(img);
     codectest::Rgba want;
     if (name.find("out_of_bounds") != std::string::npos) {
-      // Its first image lies off the screen and is passed over: the second one is loaded,
-      // which ImageMagick gives as frame 1 without composing.
-      ASSERT_TRUE(codectest::MagickRgba(e.path().string() + "[1]", want, "+repage")) << name;
+      // Its first image lies off the screen and loads at its own size, as ImageMagick gives
+      // frame 0 without composing.
+      ASSERT_TRUE(codectest::MagickRgba(e.path().string() + "[0]", want, "+repage")) << name;
     } else {
       std::string frame = gifs + "/frames/" + name + "-0.png";
       if (!std::filesystem::exists(frame)) frame = gifs + "/frames/" + name + ".png";

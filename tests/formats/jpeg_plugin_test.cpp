@@ -11,6 +11,7 @@
 #include "formats/plugin_manager.h"
 #include "support/image_builders.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -175,6 +176,71 @@ TEST_F(JpegCodec, SizeSearchStaysWithinTheLimit) {
     }
   }
   EXPECT_EQ(JpegSizeLimit(JpegSettings{0, 0, 1, 100000000, 2}), uint64_t(100000000) << 20);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame marker and whether every quantisation table is 8-bit, from the segments before
+// the first scan.
+struct JpegFrame {
+  int sof = -1;
+  bool tables8bit = true;
+  int tables = 0;
+};
+JpegFrame ReadFrame(const std::vector<uint8_t>& f) {
+  JpegFrame out;
+  size_t i = 2;  // after SOI
+  while (i + 4 <= f.size() && f[i] == 0xFF) {
+    const int marker = f[i + 1];
+    const size_t len = size_t(f[i + 2]) << 8 | f[i + 3];
+    if (marker == 0xDA || i + 2 + len > f.size()) break;
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      out.sof = marker;
+    if (marker == 0xDB) {
+      for (size_t p = i + 4; p < i + 2 + len;) {
+        const bool wide = (f[p] >> 4) != 0;
+        out.tables8bit = out.tables8bit && !wide;
+        ++out.tables;
+        p += 1 + (wide ? 128 : 64);
+      }
+    }
+    i += 2 + len;
+  }
+  return out;
+}
+
+TEST_F(JpegCodec, LowestQualitiesStayBaseline) {
+  const CImgInf img = Photo(64, 48);
+  Record r(kJpegSaverId, QVP_KIND_SAVE, &img);
+  // Settings 0, 1 and 10 (the lowest preset), and encoder quality 0 through a limit too small.
+  struct Case {
+    int quality;
+    int limitBytes;
+  } cases[] = {{0, 0}, {1, 0}, {10, 0}, {50, 0}, {50, 31}};
+  for (const auto& c : cases) {
+    JpegSettings s = Defaults();
+    s.quality = c.quality;
+    if (c.limitBytes) {
+      s.fileSizeLimEnb = 1;
+      s.fileSizeLimVal = c.limitBytes;
+      s.fileSizeLimRadix = 0;
+    }
+    const std::string path =
+        dir / ("q" + std::to_string(c.quality) + "_" + std::to_string(c.limitBytes) + ".jpg");
+    ASSERT_EQ(JpegSave(&r.rec, path.c_str(), s), QVP_OK);
+    const JpegFrame frame = ReadFrame(testutil::ReadFile(path));
+    EXPECT_EQ(frame.sof, 0xC0) << path;
+    EXPECT_GE(frame.tables, 2) << path;
+    EXPECT_TRUE(frame.tables8bit) << path;
+    if (codectest::HaveTool("convert")) {  // ImageMagick decodes the whole file
+      const auto decoded = testutil::MagickRead(path);
+      ASSERT_TRUE(decoded.has_value()) << path;
+      EXPECT_EQ(decoded->width, 64);
+      EXPECT_EQ(decoded->height, 48);
+    }
+  }
 }
 
 }  // namespace

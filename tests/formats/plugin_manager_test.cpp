@@ -1,17 +1,21 @@
 // The plug-in manager: connecting plug-ins, the loader order, saving through a named saver,
 // atomic replacement, progress and cancel, the save list and the save-loss warning.
+#include "formats/plugin_manager.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "formats/filter_list.h"
 #include "formats/host_result.h"
-#include "formats/plugin_manager.h"
 #include "model/img_inf.h"
 #include "support/image_builders.h"
 #include "support/scripted_messages.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -26,6 +30,8 @@ struct FakeState {
   uint8_t lastHeader[QVP_HEADER_SIZE] = {};
   int progressCancelAt = -1;
   uint32_t version = QVP_VERSION;
+  // The file block the last save was given.
+  std::string path, folder, fileName, title, extension;
 };
 FakeState g_fake;
 
@@ -66,6 +72,11 @@ int FakeLoad(QvpProcess* r, const QvpFile*) {
 }
 int FakeSave(QvpProcess* r, const QvpFile* f) {
   ++g_fake.execs[Slot(r)];
+  g_fake.path = f->path;
+  g_fake.folder = f->folder;
+  g_fake.fileName = f->fileName;
+  g_fake.title = f->title;
+  g_fake.extension = f->extension;
   std::ofstream out(f->path, std::ios::binary);
   out << (g_fake.writePartial ? "partial" : "complete");
   out.close();
@@ -195,8 +206,8 @@ TEST_F(PluginManager, FirstAcceptingLoaderDecidesAndFailureKeepsTarget) {
   const CImgInf before = img;
   struct Case {
     int qvp, host;
-  } cases[] = {{QVP_ERR_MEMORY, PIRC_MEMORY}, {QVP_ERR_FILE, PIRC_FILE}, {QVP_ERR_DATA, PIRC_BROKEN},
-               {QVP_ERR_PARAM, PIRC_ERROR},  {QVP_ERR_CANCEL, PIRC_CANCEL}, {77, PIRC_ERROR}};
+  } cases[] = {{QVP_ERR_MEMORY, PIRC_MEMORY}, {QVP_ERR_FILE, PIRC_FILE},     {QVP_ERR_DATA, PIRC_BROKEN},
+               {QVP_ERR_PARAM, PIRC_ERROR},   {QVP_ERR_CANCEL, PIRC_CANCEL}, {77, PIRC_ERROR}};
   for (const auto& c : cases) {
     g_fake = FakeState{};
     g_fake.loadResult = c.qvp;
@@ -229,7 +240,11 @@ TEST_F(PluginManager, SaveThroughNamedSaverMatchesExtension) {
   const CImgInf img = testutil::DirectImage(4, 4);
   EXPECT_EQ(mng.Save(dir / "x.FOO", img, false, 2, 0, 0), PIRC_OK);
   EXPECT_EQ(testutil::ReadFile(dir / "x.FOO").size(), 8u);
-  EXPECT_EQ(mng.Save(dir / "x.bar", img, false, 2, 0, 0), PIRC_NOTHANDLED);
+  // Every extension the plug-in declares names its format: the saver's second pattern, and a
+  // loader's; others are refused.
+  EXPECT_EQ(mng.Save(dir / "x.bar", img, false, 2, 0, 0), PIRC_OK);
+  EXPECT_EQ(mng.Save(dir / "x.Fa", img, false, 2, 0, 0), PIRC_OK);
+  EXPECT_EQ(mng.Save(dir / "x.zz", img, false, 2, 0, 0), PIRC_NOTHANDLED);
   EXPECT_EQ(mng.Save(dir / "noext", img, false, 2, 0, 0), PIRC_NOTHANDLED);
   EXPECT_EQ(mng.Save(dir / "x.foo", img, false, 0, 0, 0), PIRC_NOTHANDLED);  // a loader
   EXPECT_EQ(mng.Save(dir / "x.foo", img, false, -1, 0, 0), PIRC_NOTHANDLED);
@@ -263,14 +278,101 @@ TEST_F(PluginManager, FailedOrCancelledSaveKeepsExistingFile) {
   EXPECT_EQ(dir.Entries().size(), 1u);
 }
 
+TEST_F(PluginManager, TheSaverIsGivenOneTemporaryFileInEveryField) {
+  CPluginMng mng("");
+  mng.Scan({&desc});
+  const CImgInf img = testutil::DirectImage(4, 4);
+  ASSERT_EQ(mng.Save(dir / "picture.foo", img, false, 2, 0, 0), PIRC_OK);
+  EXPECT_NE(g_fake.path, dir / "picture.foo");  // never the target itself
+  EXPECT_EQ(g_fake.folder, dir.path());
+  EXPECT_EQ(g_fake.folder + "/" + g_fake.fileName, g_fake.path);
+  EXPECT_EQ(g_fake.title + "." + g_fake.extension, g_fake.fileName);
+  EXPECT_EQ(g_fake.extension, "foo");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"picture.foo"}));
+}
+
+TEST_F(PluginManager, SavesThroughALinkAndUnderTheLongestNames) {
+  CPluginMng mng("");
+  mng.Scan({&desc});
+  const CImgInf img = testutil::DirectImage(4, 4);
+  std::filesystem::create_directory(dir / "real");
+  testutil::WriteFile(dir / "real/target.foo", {'o', 'l', 'd'});
+  std::filesystem::create_symlink("real/target.foo", dir / "link.foo");
+  ASSERT_EQ(mng.Save(dir / "link.foo", img, false, 2, 0, 0), PIRC_OK);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.foo"));
+  EXPECT_EQ(testutil::ReadFile(dir / "real/target.foo").size(), 8u);  // "complete"
+  EXPECT_EQ(g_fake.folder, dir / "real");
+  std::string japanese;
+  for (int i = 0; i < 83; ++i) japanese += "画";
+  for (const std::string& name : {japanese + ".foo", std::string(251, 'n') + ".foo"}) {
+    ASSERT_EQ(mng.Save(dir / name, img, false, 2, 0, 0), PIRC_OK) << name.size();
+    EXPECT_EQ(testutil::ReadFile(dir / name).size(), 8u);
+  }
+  EXPECT_EQ(dir.Entries().size(), 4u);  // real, link and the two files: no temporary
+}
+
+TEST_F(PluginManager, PermissionProblemsShowTheFileAccessMessage) {
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string locked = dir / "locked";
+  std::filesystem::create_directory(locked);
+  testutil::WriteFile(locked + "/shared.foo", {'o', 'l', 'd'});
+  testutil::WriteFile(locked + "/fixed.foo", {'o', 'l', 'd'});
+  ::chmod((locked + "/shared.foo").c_str(), 0666);
+  ::chmod((locked + "/fixed.foo").c_str(), 0444);
+  ::chmod(locked.c_str(), 0555);
+  testutil::WriteFile(dir / "secret.fa", {'s'});
+  ::chmod((dir / "secret.fa").c_str(), 0);
+  const auto ok = testutil::RunUnprivileged([&] {
+    CPluginMng mng("", &messages);
+    mng.Scan({&desc});
+    const CImgInf img = testutil::DirectImage(4, 4);
+    if (mng.Save(locked + "/fixed.foo", img, false, 2, 0, 0) != PIRC_FILE) return false;
+    if (mng.ErrorText(PIRC_FILE) != FileAccessText()) return false;
+    if (mng.Save(locked + "/new.foo", img, false, 2, 0, 0) != PIRC_FILE) return false;
+    if (mng.ErrorText(PIRC_FILE) != FileAccessText()) return false;
+    // A file that may be written is saved over although the folder is locked.
+    if (mng.Save(locked + "/shared.foo", img, false, 2, 0, 0) != PIRC_OK) return false;
+    CImgInf loaded;  // a file that may not be read
+    return mng.Load(dir / "secret.fa", loaded, false, -1) == PIRC_FILE &&
+           mng.ErrorText(PIRC_FILE) == FileAccessText();
+  });
+  ::chmod(locked.c_str(), 0755);
+  if (!ok) GTEST_SKIP() << "no unprivileged user";
+  EXPECT_TRUE(*ok);
+  EXPECT_EQ(testutil::ReadFile(locked + "/fixed.foo"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(testutil::ReadFile(locked + "/shared.foo").size(), 8u);
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(locked)) ++entries;
+  EXPECT_EQ(entries, 2);
+  // Other file failures keep the general message.
+  CPluginMng mng("", &messages);
+  mng.Scan({&desc});
+  EXPECT_EQ(mng.Save(dir.path() + "/no/such/folder/x.foo", testutil::DirectImage(4, 4), false, 2, 0, 0),
+            PIRC_FILE);
+  EXPECT_EQ(mng.ErrorText(PIRC_FILE), HostResultText(PIRC_FILE));
+  mng.ShowError("/x/y.foo", PIRC_FILE);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "/x/y.foo\n\nファイルが扱えないか内容が壊れています");
+}
+
+TEST_F(PluginManager, SaveListFindsASaverByAnyPatternOfItsPlugin) {
+  CPluginMng mng("");
+  mng.Scan({&desc});
+  CFltrInfList save(mng);
+  const CImgInf img = testutil::DirectImage(4, 4);
+  ASSERT_EQ(save.Build(kKindSave, &img, 0, 0), 1);
+  for (const char* ext : {"foo", "BAR", "fa", "fb"}) EXPECT_EQ(save.FindByExt(ext, -1), 0) << ext;
+  EXPECT_EQ(save.FindByExt("zz", -1), -1);
+  EXPECT_EQ(save.FindByExt("fa", 1), -1);  // another plug-in's position
+}
+
 TEST_F(PluginManager, CanSaveTable) {
   struct Case {
     uint32_t saverCaps, docCaps;
     bool ok;
   } cases[] = {
-      {0x13, 0x01, true},  {0x13, 0x02, true},  {0x04, 0x02, true},  {0x04, 0x01, false},
-      {0x04, 0x04, true},  {0x13, 0x04, false}, {0x01, 0x02, false}, {0x02, 0x0C, false},
-      {0x06, 0x0C, true},
+      {0x13, 0x01, true},  {0x13, 0x02, true},  {0x04, 0x02, true},  {0x04, 0x01, false}, {0x04, 0x04, true},
+      {0x13, 0x04, false}, {0x01, 0x02, false}, {0x02, 0x0C, false}, {0x06, 0x0C, true},
   };
   for (const auto& c : cases) {
     CPiPrcInf p;

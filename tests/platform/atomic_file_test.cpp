@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/file_read.h"
 #include "platform/user_store.h"
 #include "settings/temp_folder.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -34,7 +37,9 @@ TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
     const std::string temp = w.TempPath();
     EXPECT_EQ(std::filesystem::path(temp).parent_path(), std::filesystem::path(dir.Path()));
     EXPECT_EQ(std::filesystem::path(temp).extension(), ".bmp");
-    EXPECT_EQ(std::filesystem::path(temp).filename().string().rfind(".image.", 0), 0u) << temp;
+    // A short hidden name, whatever the target's name: ".qv" + six random characters + ext.
+    EXPECT_EQ(std::filesystem::path(temp).filename().string().rfind(".qv", 0), 0u) << temp;
+    EXPECT_EQ(std::filesystem::path(temp).filename().string().size(), 13u) << temp;
     ASSERT_TRUE(w.Write("new content"));
     EXPECT_EQ(ReadFile(target), "old");  // nothing visible before the commit
     // Dropped without commit: the temporary file goes, the target stays.
@@ -111,6 +116,136 @@ TEST(AtomicFile, NewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
   ASSERT_TRUE(WriteFileAtomic(fresh, "y", 1));
   ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(AtomicFile, WritesThroughSymbolicLinksAndKeepsThem) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir / "real");
+  ASSERT_TRUE(WriteFile(dir / "real/target.png", "old"));
+  // An absolute link, a relative link into another folder, and a link to a link.
+  std::filesystem::create_symlink(dir / "real/target.png", dir / "abs.png");
+  std::filesystem::create_symlink("real/target.png", dir / "rel.png");
+  std::filesystem::create_symlink("abs.png", dir / "chain.png");
+  for (const char* link : {"abs.png", "rel.png", "chain.png"}) {
+    const std::string content = std::string("via ") + link;
+    ASSERT_TRUE(WriteFileAtomic(dir / link, content.data(), content.size())) << link;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / link)) << link;
+    EXPECT_EQ(ReadFile(dir / "real/target.png"), content) << link;
+  }
+  EXPECT_EQ(FilesIn(dir.Path()), 4);
+  EXPECT_EQ(FilesIn(dir / "real"), 1);
+  // A link to a missing file creates that file and keeps the link.
+  std::filesystem::create_symlink("real/new.png", dir / "dangling.png");
+  ASSERT_TRUE(WriteFileAtomic(dir / "dangling.png", "n", 1));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.png"));
+  EXPECT_EQ(ReadFile(dir / "real/new.png"), "n");
+  // A loop of links cannot be followed: the link itself is replaced, nothing else touched.
+  std::filesystem::create_symlink("loop2", dir / "loop1");
+  std::filesystem::create_symlink("loop1", dir / "loop2");
+  EXPECT_EQ(FollowFileLinks(dir / "loop1"), dir / "loop1");
+}
+
+TEST(AtomicFile, LongNamesFitTheirTemporaryName) {
+  TempFolder dir;
+  const std::string japanese = [] {
+    std::string s;
+    for (int i = 0; i < 83; ++i) s += "画";  // 249 bytes
+    return s + ".png";
+  }();
+  const std::string longest = std::string(251, 'n') + ".bmp";  // 255 bytes, the limit
+  const std::string longExt = "a." + std::string(253, 'x');    // an extension too long to keep
+  for (const std::string& name : {japanese, longest, longExt}) {
+    const std::string target = dir / name;
+    ASSERT_TRUE(WriteFile(target, "old")) << name.size();
+    AtomicFileWriter w;
+    ASSERT_TRUE(w.Open(target)) << name.size() << " " << std::strerror(w.Error());
+    EXPECT_LE(std::filesystem::path(w.TempPath()).filename().string().size(), 255u);
+    ASSERT_TRUE(w.Write("new"));
+    ASSERT_TRUE(w.Commit());
+    EXPECT_EQ(ReadFile(target), "new") << name.size();
+    EXPECT_EQ(FilesIn(dir.Path()), 1) << name.size();
+    std::filesystem::remove(target);
+  }
+}
+
+// A folder the user may not write, holding a file the user may write and one the user may not.
+class LockedFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::chmod(dir.Path().c_str(), 0755);  // others may enter the test's folder
+    std::filesystem::create_directory(locked);
+    std::filesystem::create_directory(tmp);
+    ASSERT_TRUE(WriteFile(writable, "old content of the file"));
+    ASSERT_TRUE(WriteFile(readOnly, "read only"));
+    ::chmod(writable.c_str(), 0666);
+    ::chmod(readOnly.c_str(), 0444);
+    ::chmod(tmp.c_str(), 01777);
+    ::chmod(locked.c_str(), 0555);
+  }
+  void TearDown() override { ::chmod(locked.c_str(), 0700); }
+
+  TempFolder dir;
+  const std::string locked = dir / "locked";
+  const std::string tmp = dir / "tmp";
+  const std::string writable = locked + "/shared.png";
+  const std::string readOnly = locked + "/fixed.png";
+};
+
+TEST_F(LockedFolder, AWritableFileIsReplacedByCopyingOverIt) {
+  const auto ok = testutil::RunUnprivileged(
+      [&] {
+        AtomicFileWriter w;
+        if (!w.Open(writable) || !w.CopiesOverTarget()) return false;
+        // The temporary file is in the system's temporary folder, with the extension kept.
+        if (std::filesystem::path(w.TempPath()).parent_path() != std::filesystem::path(tmp)) return false;
+        if (std::filesystem::path(w.TempPath()).extension() != ".png") return false;
+        if (!w.Write("new") || ReadFile(writable) != "old content of the file") return false;
+        return w.Commit();
+      },
+      "TMPDIR", tmp.c_str());
+  if (!ok) GTEST_SKIP() << "no unprivileged user";
+  EXPECT_TRUE(*ok);
+  EXPECT_EQ(ReadFile(writable), "new");  // shorter than before: the rest is cut
+  struct stat st;
+  ASSERT_EQ(::stat(writable.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u);  // the file itself stays, with its mode
+  EXPECT_EQ(FilesIn(locked), 2);
+  EXPECT_EQ(FilesIn(tmp), 0);
+}
+
+TEST_F(LockedFolder, FailuresLeaveTheFilesAndReportThePermission) {
+  const auto ok = testutil::RunUnprivileged(
+      [&] {
+        AtomicFileWriter ro;
+        if (ro.Open(readOnly) || !IsPermissionError(ro.Error())) return false;
+        AtomicFileWriter fresh;  // a new file cannot be made in the folder at all
+        if (fresh.Open(locked + "/new.png") || !IsPermissionError(fresh.Error())) return false;
+        AtomicFileWriter dropped;  // opened, written, never committed
+        if (!dropped.Open(writable) || !dropped.Write("partial")) return false;
+        dropped.Discard();
+        return true;
+      },
+      "TMPDIR", tmp.c_str());
+  if (!ok) GTEST_SKIP() << "no unprivileged user";
+  EXPECT_TRUE(*ok);
+  EXPECT_EQ(ReadFile(readOnly), "read only");
+  EXPECT_EQ(ReadFile(writable), "old content of the file");
+  EXPECT_EQ(FilesIn(locked), 2);
+  EXPECT_EQ(FilesIn(tmp), 0);
+}
+
+TEST_F(LockedFolder, AnotherUsersWritableFileInAStickyFolderIsWrittenOver) {
+  const std::string sticky = dir / "sticky";
+  std::filesystem::create_directory(sticky);
+  ASSERT_TRUE(WriteFile(sticky + "/theirs.png", "their old content"));
+  ::chmod((sticky + "/theirs.png").c_str(), 0666);
+  ::chmod(sticky.c_str(), 01777);
+  const auto ok =
+      testutil::RunUnprivileged([&] { return WriteFileAtomic(sticky + "/theirs.png", "mine", 4); });
+  if (!ok) GTEST_SKIP() << "no unprivileged user";
+  EXPECT_TRUE(*ok);
+  EXPECT_EQ(ReadFile(sticky + "/theirs.png"), "mine");
+  EXPECT_EQ(FilesIn(sticky), 1);
 }
 
 TEST(FileRead, LimitsAndMissingFiles) {

@@ -108,8 +108,11 @@ TEST(ColRdctPrm, GroupLayout) {
 }
 
 TEST(ColRdctPrm, StoreNumberEncoding) {
-  EXPECT_EQ(CrsFloatToInt(-0.35f), -349);
+  // A stored value reads back as the same number of thousandths: no drift over save and load.
+  EXPECT_EQ(CrsFloatToInt(-0.35f), -350);
+  EXPECT_EQ(CrsFloatToInt(0.6489f), 648);  // between thousandths: truncated toward zero
   EXPECT_FLOAT_EQ(CrsIntToFloat(-349), -0.349f);
+  for (int32_t i = -1000; i <= 1000; ++i) EXPECT_EQ(CrsFloatToInt(CrsIntToFloat(i)), i) << i;
   EXPECT_EQ(CrsFloatToInt(0.8f), 800);
   EXPECT_EQ(CrsFloatToInt(1.0f), 1000);
   const uint8_t d[4] = {5, 6, 5, 0};

@@ -143,7 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"SectionsCreatedOnlyForKeys", "[E]\n{\n}\n[F]\n[G]\nk=1\n", "[G]|{|  k=1|}|"},
         ReadCase{"SameSectionTwiceMerges", "[S]\na=1\n[T]\nb=1\n[S]\nc=1\n",
                  "[S]|{|  a=1|  c=1|}|[T]|{|  b=1|}|"},
-        ReadCase{"NoTrailingLineFeed", "[S]\na=1", "[S]|{|  a=1|}|"}, ReadCase{"Empty", "", ""}),
+        ReadCase{"NoTrailingLineFeed", "[S]\na=1", "[S]|{|  a=1|}|"}, ReadCase{"Empty", "", ""},
+        // A UTF-8 byte-order mark before the first section line is skipped; elsewhere it is text.
+        ReadCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[S]\na=1\n[T]\nb=2\n", "[S]|{|  a=1|}|[T]|{|  b=2|}|"},
+        ReadCase{"ByteOrderMarkOnly", "\xEF\xBB\xBF", ""},
+        ReadCase{"ByteOrderMarkLaterIsText", "[S]\n\xEF\xBB\xBF=1\na=\xEF\xBB\xBF\n",
+                 "[S]|{|  \xEF\xBB\xBF=1|  a=\xEF\xBB\xBF|}|"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsRead, LongLinesAndDeepNesting) {

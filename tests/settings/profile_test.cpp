@@ -231,4 +231,15 @@ TEST(AppProfile, InMemoryStoreNeverTouchesTheDisk) {
   EXPECT_TRUE(app.Flush());
 }
 
+TEST(AppProfile, AStoreSavedWithAByteOrderMarkKeepsItsFirstSection) {
+  TempFolder dir;
+  const std::string path = dir / "Quovo.ini";
+  ASSERT_TRUE(WriteFile(path, "\xEF\xBB\xBF[Plugins\\gif]\r\n{\r\n  GifType=0\r\n}\r\n[Options]\r\nx=1\r\n"));
+  CAppProfile app(path);
+  ASSERT_TRUE(app.Load());
+  const CProfile prof(&app);
+  EXPECT_EQ(prof.GetInt("Plugins\\gif", "GifType", 1), 0);
+  EXPECT_EQ(prof.GetInt("Options", "x", 0), 1);
+}
+
 }  // namespace

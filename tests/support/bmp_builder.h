@@ -25,7 +25,7 @@ struct BmpSpec {
   uint32_t compression = 0;
   uint32_t imageSize = 0;  // 0: the pixel bytes' length
   uint32_t colourCount = 0;
-  std::vector<uint32_t> masks;  // after a 40-byte header, or at offset 40 of V4/V5
+  std::vector<uint32_t> masks;  // after a 40-byte header, or at offset 40 of the larger ones
   std::vector<uint8_t> table;   // colour table bytes as stored
   std::vector<uint8_t> pixels;  // as stored
   uint32_t gap = 0;             // bytes between the table and the pixels
@@ -71,8 +71,10 @@ inline std::vector<uint8_t> BuildBmp(const BmpSpec& s) {
     PutU32(info, 32, s.colourCount);
   }
   std::vector<uint8_t> extra;
-  if (s.headerSize >= 108) {
-    for (size_t i = 0; i < s.masks.size() && i < 4; ++i) PutU32(info, 40 + 4 * i, s.masks[i]);
+  if (s.headerSize >= 52) {
+    // The larger headers hold the masks: 52 bytes red, green and blue, 56 and more alpha too.
+    for (size_t i = 0; i < s.masks.size() && 40 + 4 * i + 4 <= s.headerSize; ++i)
+      PutU32(info, 40 + 4 * i, s.masks[i]);
   } else {
     extra.resize(s.masks.size() * 4);
     for (size_t i = 0; i < s.masks.size(); ++i) PutU32(extra, 4 * i, s.masks[i]);

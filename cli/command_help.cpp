@@ -1,0 +1,56 @@
+// The help of each command, printed by "quovo-cli COMMAND --help".
+#include <cstring>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/reduce_options.h"
+
+namespace {
+
+const struct {
+  const char* name;
+  const char* text;
+} kHelp[] = {
+    {"convert",
+     "Usage: quovo-cli convert IN OUT\nLoads IN and saves it as OUT (the saver is chosen by OUT's "
+     "extension).\n"},
+    {"info",
+     "Usage: quovo-cli info FILE...\nType, size, levels, banks and their colour counts, alpha, distinct "
+     "colours.\n"},
+    {"batch",
+     "Usage: quovo-cli batch FILE.bcs [--in DIR] [--out DIR] [--jobs N] [--palette-out FILE] [--quiet]\n"
+     "       quovo-cli batch FILE.bcl [--jobs N] [--quiet]\n"
+     "       quovo-cli batch --write FILE.bcs --command N|NAME --in DIR --out DIR [--in-format EXT]\n"
+     "                       --out-format EXT [--settings FILE.crs] [--colors N] [--max-size BYTES]\n"
+     "                       [--subfolders] [--log FILE] [--error-abort]\n"
+     "Runs a batch settings file: every file of its input folder that its input filter takes is\n"
+     "loaded, converted by its command and saved through its output filter into the same place\n"
+     "under the output folder. A batch list runs each of its settings files in turn.\n"
+     "  --in DIR, --out DIR   replace the input and output folders of the settings\n"
+     "  --jobs N              files converted at once (1..64; default: the number of cores); the\n"
+     "                        outputs and the log are the same for any N\n"
+     "  --palette-out FILE    where \"common palette only\" saves its palette (.act, .pal, .qvf)\n"
+     "  --quiet               no log lines on standard error\n"
+     "--write makes a batch settings file: the command by number or name (0 file format, 1 colour\n"
+     "reduction, 2 reduction onto a common palette, 3 common palette only, 4 size-limited\n"
+     "reduction, 5..16 the image operations with the user's current settings), the input format\n"
+     "by extension (default: every supported file), the output format by extension, and for the\n"
+     "reductions a .crs file, the colour count and the size limit in bytes.\n"
+     "The log lines go to standard error, and to the log file when the settings ask for one.\n"
+     "Ctrl+C stops after the step that is running; no output is left half-written.\n"
+     "Exit status: 0 no errors, 1 some files failed, 2 usage, 3 stopped.\n"},
+    {"formats", "Usage: quovo-cli formats\nThe loaders and savers with their patterns and capabilities.\n"},
+};
+
+}  // namespace
+
+const char* CommandHelp(const std::string& name) {
+  if (name == "op") return OpCommandUsage();
+  if (name == "reduce") {
+    static const std::string text = ReduceHelpText();
+    return text.c_str();
+  }
+  for (const auto& h : kHelp)
+    if (name == h.name) return h.text;
+  return nullptr;
+}

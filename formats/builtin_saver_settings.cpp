@@ -1,0 +1,90 @@
+// Tables of the built-in savers' settings and the alpha each keeps with them.
+#include "formats/builtin_saver_settings.h"
+
+#include <algorithm>
+
+#include "formats/bmp_plugin.h"
+#include "formats/gif_plugin.h"
+#include "formats/jpeg_plugin.h"
+#include "formats/png_plugin.h"
+#include "formats/tiff_plugin.h"
+#include "model/img_types.h"
+#include "settings/profile.h"
+
+namespace {
+
+template <class S, size_t N>
+std::vector<SaverSettingKey> KeysOf(const codec::SettingKey<S> (&keys)[N], const char* const (&meanings)[N]) {
+  std::vector<SaverSettingKey> out;
+  for (size_t i = 0; i < N; ++i)
+    out.push_back({keys[i].key, keys[i].def, keys[i].lo, keys[i].hi, meanings[i]});
+  return out;
+}
+
+std::vector<BuiltinSaverSettings> MakeTables() {
+  static const char* const kGif[] = {"0 GIF87a, 1 GIF89a", "1 interlaced (GIF89a)",
+                                     "1 write a transparent index (GIF89a)",
+                                     "0 index 0 is transparent, 1 the lowest index whose alpha is 0"};
+  static const char* const kJpeg[] = {"quality 0..100", "1 progressive",
+                                      "1 keep the file within the size limit", "the size limit's number",
+                                      "its unit: 0 bytes, 1 KiB, 2 MiB"};
+  static const char* const kPng[] = {
+      "1 Adam7 interlace", "1 mark a transparent colour in direct images without alpha",
+      "that colour's red", "its green",
+      "its blue",          "1 palette index 0 transparent in palette images without alpha"};
+  static const char* const kTiff[] = {"1 big-endian (MM), 0 little-endian (II)", "1 LZW compression"};
+  return {
+      {kBmpSaverId,
+       kBmpSection,
+       {{kBmpKeyHeaderType, BMPHDR_WIN, BMPHDR_OS2, BMPHDR_V4,
+         "0 OS/2, 1 Windows, 2 V4 header (keeps the alpha of direct images)"},
+        {kBmpKeyRleFlag, 0, 0, 1, "1 RLE compression (palette images, Windows or V4 header)"}}},
+      {kGifSaverId, "Plugins\\gif", KeysOf(kGifSettingKeys, kGif)},
+      {kJpegSaverId, "Plugins\\jpeg", KeysOf(kJpegSettingKeys, kJpeg)},
+      {kPngSaverId, "Plugins\\png", KeysOf(kPngSettingKeys, kPng)},
+      {kTiffSaverId, "Plugins\\tiff", KeysOf(kTiffSettingKeys, kTiff)},
+  };
+}
+
+// A key's current value from the profile, clamped into its range.
+int Current(const CProfile* profile, const BuiltinSaverSettings& table, const char* key) {
+  for (const auto& k : table.keys) {
+    if (k.key != key) continue;
+    const int v = profile ? profile->GetInt(table.section.c_str(), key, k.def) : k.def;
+    return std::clamp(v, k.lo, k.hi);
+  }
+  return 0;
+}
+
+}  // namespace
+
+const std::vector<BuiltinSaverSettings>& BuiltinSaverSettingTables() {
+  static const std::vector<BuiltinSaverSettings> tables = MakeTables();
+  return tables;
+}
+
+const BuiltinSaverSettings* FindBuiltinSaverSettings(int32_t saverId) {
+  for (const auto& t : BuiltinSaverSettingTables())
+    if (t.saverId == saverId) return &t;
+  return nullptr;
+}
+
+uint32_t BuiltinSaverKeptCaps(int32_t saverId, const CProfile* profile, uint32_t modelCaps,
+                              uint32_t saverCaps) {
+  const BuiltinSaverSettings* table = FindBuiltinSaverSettings(saverId);
+  if (!table) return saverCaps;
+  const bool direct = (modelCaps & IMGCAP_DIR) != 0;
+  bool keepsAlpha = true;
+  switch (saverId) {
+    case kGifSaverId:
+      // Only a transparent index taken from the alpha keeps it; with "TransMode" 0 index 0 is
+      // made transparent whatever the alpha says.
+      keepsAlpha = Current(profile, *table, "GifType") == 1 && Current(profile, *table, "TransGif") == 1 &&
+                   Current(profile, *table, "TransMode") == 1;
+      break;
+    case kBmpSaverId: keepsAlpha = direct && Current(profile, *table, kBmpKeyHeaderType) == BMPHDR_V4; break;
+    case kTiffSaverId: keepsAlpha = direct; break;
+    default: break;
+  }
+  return keepsAlpha ? saverCaps : saverCaps & ~uint32_t(IMGCAP_ALPHA);
+}

@@ -1,0 +1,8 @@
+// Fuzz target of the Softimage PIC loader: check, load from memory, widening and move into
+// the model.
+#include "formats/pic_plugin.h"
+#include "fuzz_bytes_loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return FuzzLoadBytes(kPicPlugin, PicLoadFromBytes, data, size);
+}

@@ -1,0 +1,173 @@
+// quovo-cli batch as a user runs it: exit statuses, folder overrides, the common palette file
+// and Ctrl+C.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "batch/bat_cnv_prm.h"
+#include "formats/builtin_table.h"
+#include "formats/filter_list.h"
+#include "formats/host_result.h"
+#include "formats/plugin_manager.h"
+#include "model/img_inf.h"
+#include "reduce/col_rdct_prm.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliResult {
+  int status;
+  std::string out;
+};
+
+CliResult Cli(const std::string& args) {
+  const std::string cmd = std::string(QUOVEX_BIN_DIR) + "/quovo-cli " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  CliResult r{-1, ""};
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+struct BatchFolder {
+  testutil::TempDir dir;
+  BuiltinHost host;
+  CPluginMng mng{std::string(QUOVEX_BIN_DIR) + "/Plugins"};
+  CColRdctPrm current;
+  BatchFolder() {
+    mng.Scan(BuiltinPlugins(), &host);
+    fs::create_directories(dir / "in");
+  }
+  void Image(const std::string& name, int w, int h, int seed) {
+    CImgInf img;
+    img.SetImgNum(1);
+    img.m_aryImg[0].Create(IMGTYPE_DIR, w, h);
+    for (int i = 0; i < w * h; ++i) {
+      uint8_t* p = img.m_aryImg[0].m_pData + size_t(i) * 4;
+      p[0] = uint8_t(i * 3 + seed);
+      p[1] = uint8_t(i / w * 5 + seed * 7);
+      p[2] = uint8_t((i % w) ^ seed);
+      p[3] = 255;
+    }
+    CFltrInfList list(mng);
+    list.Build(kKindSave, nullptr, 0, 0);
+    int id = -1;
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.GetItem(i)->patterns == "*.png") id = list.GetItem(i)->ID;
+    ASSERT_EQ(mng.Save(dir / ("in/" + name), img, false, id, 0, 0), PIRC_OK);
+  }
+  std::string Bcs(int type, const std::string& outPatterns, int colours = 16) {
+    CnvCmdEnv env;
+    env.currentRdct = &current;
+    BatCnvPrm prm(env);
+    prm.SetType(type);
+    prm.m_strInFolder = dir / "in";
+    prm.m_strOutFolder = dir / "out";
+    prm.m_strInFltrName = "対応するファイル";
+    CFltrInfList list(mng);
+    list.Build(kKindSave, nullptr, 0, 0);
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.GetItem(i)->patterns == outPatterns) {
+        prm.m_nOutFltrID = list.GetItem(i)->ID;
+        prm.m_strOutFltrName = list.GetItem(i)->FltrName;
+      }
+    if (CColRdctPrm* c = ColRdctPrmOf(*prm.m_pCmd)) c->m_nOutColNum = colours;
+    const std::string path = dir / "run.bcs";
+    EXPECT_TRUE(SaveBatchSettings(prm, path, mng));
+    return path;
+  }
+};
+
+}  // namespace
+
+TEST(CliBatch, ExitStatusesAndFolderOverrides) {
+  BatchFolder s;
+  s.Image("a.png", 16, 16, 1);
+  s.Image("b.png", 16, 16, 2);
+  const std::string bcs = s.Bcs(CNVCMD_FLIP_V, "*.bmp");
+  CliResult r = Cli("batch '" + bcs + "' --quiet");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::exists(s.dir / "out/a.bmp"));
+  EXPECT_NE(r.out.find("正常に終了しました"), std::string::npos);
+
+  testutil::WriteFile(s.dir / "in/c.png", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0});
+  r = Cli("batch '" + bcs + "' --out '" + (s.dir / "other") + "' --jobs 2");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(fs::exists(s.dir / "other/b.bmp"));
+  EXPECT_NE(r.out.find("[エラー]"), std::string::npos);
+
+  EXPECT_EQ(Cli("batch").status, 2);
+  EXPECT_EQ(Cli("batch '" + bcs + "' --jobs 0").status, 2);
+  EXPECT_EQ(Cli("batch '" + bcs + "' --bogus").status, 2);
+  EXPECT_EQ(Cli("batch '" + (s.dir / "missing.bcs") + "'").status, 1);
+  EXPECT_NE(Cli("batch --help").out.find("--palette-out"), std::string::npos);
+}
+
+TEST(CliBatch, CommonPaletteAloneIsSavedAsAPaletteFile) {
+  BatchFolder s;
+  for (int i = 0; i < 3; ++i) s.Image("p" + std::to_string(i) + ".png", 20, 20, i * 40);
+  const std::string bcs = s.Bcs(CNVCMD_COL_RDCT_COM_PAL_MAKE, "*.bmp", 12);
+  const std::string act = s.dir / "common.pal";
+  const CliResult r = Cli("batch '" + bcs + "' --palette-out '" + act + "'");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("[共通パレットのウィンドウを作成] 共通パレット1"), std::string::npos) << r.out;
+  CImgInf back;
+  ASSERT_EQ(s.mng.Load(act, back, false, -1), PIRC_OK);
+  EXPECT_EQ(back.GetColNum(0), 12);
+}
+
+TEST(CliBatch, CtrlCStopsCleanlyWithStatusThree) {
+  BatchFolder s;
+  for (int i = 0; i < 12; ++i) s.Image("big" + std::to_string(i) + ".png", 600, 400, i);
+  const std::string bcs = s.Bcs(CNVCMD_COL_RDCT, "*.png", 256);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string exe = std::string(QUOVEX_BIN_DIR) + "/quovo-cli";
+    execl(exe.c_str(), exe.c_str(), "batch", bcs.c_str(), "--quiet", "--jobs", "1", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  kill(pid, SIGINT);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  const int status = WEXITSTATUS(st);
+  EXPECT_TRUE(status == 3 || status == 0) << status;  // 0 only when it finished first
+  if (fs::exists(s.dir / "out"))
+    for (const auto& e : fs::directory_iterator(s.dir / "out")) {
+      const std::string name = e.path().filename().string();
+      EXPECT_NE(name[0], '.') << "temporary file left: " << name;
+      CImgInf back;
+      EXPECT_EQ(s.mng.Load(e.path().string(), back, false, -1), PIRC_OK) << name;
+    }
+}
+
+TEST(CliReduceMaxSize, TheResultFitsAndRefusalsAreUsageErrors) {
+  BatchFolder s;
+  s.Image("a.png", 64, 64, 3);
+  const std::string in = s.dir / "in/a.png", out = s.dir / "small.gif";
+  CliResult r = Cli("reduce '" + in + "' '" + out + "' --max-size 2000");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_LE(fs::file_size(out), 2000u);
+  EXPECT_NE(r.out.find("色に減色しました"), std::string::npos);
+  r = Cli("reduce '" + in + "' '" + (s.dir / "none.png") + "' --max-size 10");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("指定したファイルサイズ以下にはできませんでした"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(s.dir / "none.png"));
+  EXPECT_EQ(Cli("reduce '" + in + "' '" + (s.dir / "x.bmp") + "' --max-size 2000").status, 2);
+  EXPECT_EQ(Cli("reduce '" + in + "' '" + out + "' --max-size 2000 --colours 4095").status, 2);
+  EXPECT_EQ(Cli("reduce '" + in + "' '" + out + "' --max-size -4").status, 2);
+}
