@@ -116,6 +116,28 @@ struct FileOutcome {
   bool loaded = false;
 };
 
+// A file's log lines: written at once by the thread that owns the log, or kept for it.
+class FileLines {
+ public:
+  FileLines(BatchLog& log, bool live, FileOutcome& out) : m_log(log), m_live(live), m_out(out) {}
+  void Line(const std::string& text) {
+    if (m_live)
+      m_log.Line(text);
+    else
+      m_out.lines.push_back(text);
+  }
+  FileOutcome Fail(const std::string& message) {
+    m_out.failed = true;
+    Line("[エラー] " + message);
+    return m_out;
+  }
+
+ private:
+  BatchLog& m_log;
+  bool m_live;
+  FileOutcome& m_out;
+};
+
 // A plug-in list and a command of one thread.
 struct Worker {
   CPluginMng* mng = nullptr;
@@ -159,6 +181,8 @@ class Runner {
   bool MakePaletteWindow();
   bool ConvertFiles();
   void FileHead(size_t i);
+  // Loads an input file; a failure counts as an error (a cancel also stops the run).
+  int LoadInput(Worker& w, const std::string& rel, CImgInf& image, FileOutcome& out);
   FileOutcome ConvertOne(Worker& w, const std::string& rel, bool live);
   FileOutcome AccumulateOne(Worker& w, const std::string& rel, bool live);
   bool Emit(FileOutcome& out, bool palettePass);
@@ -413,30 +437,27 @@ bool Runner::RunFiles(bool palettePass, Fn&& one) {
   return ok;
 }
 
+int Runner::LoadInput(Worker& w, const std::string& rel, CImgInf& image, FileOutcome& out) {
+  const int rc = w.mng->Load(JoinPath(m_prm.m_strInFolder, rel), image, false, m_prm.m_nInFltrID);
+  if (rc != PIRC_OK) {
+    out.errors = 1;
+    out.abort = rc == PIRC_CANCEL;
+  }
+  return rc;
+}
+
 FileOutcome Runner::ConvertOne(Worker& w, const std::string& rel, bool live) {
   FileOutcome out;
-  auto line = [&](const std::string& text) {
-    if (live)
-      m_log.Line(text);
-    else
-      out.lines.push_back(text);
-  };
-  auto fail = [&](const std::string& message) {
-    out.failed = true;
-    line("[エラー] " + message);
-    return out;
-  };
+  FileLines lines(m_log, live, out);
+  auto line = [&](const std::string& text) { lines.Line(text); };
+  auto fail = [&](const std::string& message) { return lines.Fail(message); };
   if (Aborting()) {
     out.abort = true;
     return fail(kStopped);
   }
   CImgInf image;
-  int rc = w.mng->Load(JoinPath(m_prm.m_strInFolder, rel), image, false, m_prm.m_nInFltrID);
-  if (rc != PIRC_OK) {
-    out.errors = 1;
-    out.abort = rc == PIRC_CANCEL;
-    return fail(HostResultText(rc));
-  }
+  int rc = LoadInput(w, rel, image, out);
+  if (rc != PIRC_OK) return fail(HostResultText(rc));
   if (m_res.alphaSeen && !image.HasAlpha()) image.AlphaOn(true);
   CCnvCmd& cmd = *w.cmd;
   line(Quoted(("[" + std::string(cmd.GetName()) + "]").c_str(), rel));
@@ -486,29 +507,17 @@ FileOutcome Runner::ConvertOne(Worker& w, const std::string& rel, bool live) {
 
 FileOutcome Runner::AccumulateOne(Worker& w, const std::string& rel, bool live) {
   FileOutcome out;
-  auto line = [&](const std::string& text) {
-    if (live)
-      m_log.Line(text);
-    else
-      out.lines.push_back(text);
-  };
-  auto fail = [&](const std::string& message) {
-    out.failed = true;
-    line("[エラー] " + message);
-    return out;
-  };
+  FileLines lines(m_log, live, out);
+  auto line = [&](const std::string& text) { lines.Line(text); };
+  auto fail = [&](const std::string& message) { return lines.Fail(message); };
   if (Aborting()) {
     out.abort = true;
     out.errors = 1;
     return fail(kStopped);
   }
   CImgInf image;
-  const int rc = w.mng->Load(JoinPath(m_prm.m_strInFolder, rel), image, false, m_prm.m_nInFltrID);
-  if (rc != PIRC_OK) {
-    out.errors = 1;
-    out.abort = rc == PIRC_CANCEL;
-    return fail(HostResultText(rc));
-  }
+  const int rc = LoadInput(w, rel, image, out);
+  if (rc != PIRC_OK) return fail(HostResultText(rc));
   line(Quoted("[ヒストグラム作成]", rel));
   // Each file's histogram stands alone and is merged in file order, so the sums do not depend
   // on how many files ran at once.
