@@ -16,6 +16,7 @@
 #include "settings/app_profile.h"
 #include "settings/env_options.h"
 #include "settings/profile.h"
+#include "shell/tool_state.h"
 
 class IMessageBox;
 class IAppDialogs;
@@ -58,6 +59,8 @@ class AppContext {
   CProfile& Profile() { return m_profile; }
   CEnvOpt& Options() { return m_options; }
   CColRdctPrm& Reduction() { return m_reduction; }
+  // The tool window's tool, channels and pen.
+  ToolState& Tools() { return m_tools; }
   CPluginMng& Plugins() { return *m_plugins; }
   CQuovoDocMng& Docs() { return *m_docs; }
   IMessageBox& Messages() { return m_messages; }
@@ -74,6 +77,7 @@ class AppContext {
   CProfile m_profile;
   CEnvOpt m_options;
   CColRdctPrm m_reduction;
+  ToolState m_tools;
   BuiltinHost m_host;
   std::unique_ptr<CPluginMng> m_plugins;
   std::unique_ptr<CQuovoDocMng> m_docs;

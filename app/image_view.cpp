@@ -13,6 +13,7 @@
 #include "app/app_context.h"
 #include "app/doc_edit.h"
 #include "app/image_info_dialog.h"
+#include "app/view_command_groups.h"
 #include "document/quovo_doc.h"
 #include "shell/app_texts.h"
 #include "shell/command_ids.h"
@@ -38,6 +39,7 @@ ImageView::ImageView(AppContext& app, CQuovoDoc& doc, int viewId, int windowNo, 
   m_doc.AttachView(this);
   FitViewToDocument(m_state, m_doc.m_imgInf);
   UpdateScrollRange();
+  m_groups = MakeViewCommandGroups(*this, m_app);
 }
 
 ImageView::~ImageView() { m_doc.DetachView(this); }
@@ -228,6 +230,8 @@ bool ImageView::OnCommand(int id) {
     }
     default: break;
   }
+  for (auto& group : m_groups)
+    if (group->OnCommand(id)) return true;
   return false;
 }
 
@@ -254,6 +258,8 @@ bool ImageView::OnUpdateCommand(int id, CmdUi& ui) {
     case CMD_FLIP_V: ui.enabled = valid; return true;
     default: break;
   }
+  for (auto& group : m_groups)
+    if (group->OnUpdateCommand(id, ui)) return true;
   return false;
 }
 

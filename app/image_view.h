@@ -7,6 +7,8 @@
 #include <QAbstractScrollArea>
 #include <QPoint>
 #include <QString>
+#include <memory>
+#include <vector>
 
 #include "app/command_target.h"
 #include "document/doc_ui.h"
@@ -24,6 +26,7 @@ class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTa
   ~ImageView() override;
 
   CQuovoDoc& Document() const { return m_doc; }
+  AppContext& App() const { return m_app; }
   const ViewState& State() const { return m_state; }
   int WindowNo() const { return m_windowNo; }
 
@@ -84,6 +87,8 @@ class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTa
 
   AppContext& m_app;
   CQuovoDoc& m_doc;
+  // Command groups in files of their own (reduction, image operations, palette, tools).
+  std::vector<std::unique_ptr<ICommandTarget>> m_groups;
   int m_id;
   int m_windowNo;
   ViewState m_state;
