@@ -27,6 +27,7 @@
 #include "app/command_actions.h"
 #include "app/image_view.h"
 #include "app/info_window.h"
+#include "app/palette_window.h"
 #include "app/status_progress.h"
 #include "document/quovo_doc.h"
 #include "platform/message_box.h"
@@ -54,6 +55,9 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), 
   addDockWidget(Qt::RightDockWidgetArea, m_info);
   m_info->hide();
   m_info->setMaximumWidth(240);
+  m_palette = new PaletteWindow(*this);
+  addDockWidget(Qt::LeftDockWidgetArea, m_palette);
+  m_palette->hide();
   m_recent.Load(m_app.Profile());
   m_actions->SetRecentFiles(m_recent.Entries());
   connect(m_actions, &CommandActions::triggered, this, &MainWindow::RunCommand);
@@ -76,6 +80,7 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), 
 
 MainWindow::~MainWindow() {
   m_app.Plugins().SetProgressIndicator(nullptr);
+  m_palette->Shutdown();
   // Views leave their documents before the documents go.
   for (ChildFrame* f : Frames()) delete f;
 }
@@ -186,6 +191,7 @@ void MainWindow::RunCommand(int id) {
 void MainWindow::UpdateCommands() {
   ImageView* view = ActiveView();
   CQuovoDoc* doc = view ? &view->Document() : nullptr;
+  m_palette->Attach(view);
   m_actions->Update([&](int id, CmdUi& ui) {
     return (view && view->OnUpdateCommand(id, ui)) || (doc && OnUpdateDocCommand(*doc, id, ui)) ||
            OnUpdateCommand(id, ui);
@@ -219,12 +225,13 @@ bool MainWindow::OnUpdateDocCommand(CQuovoDoc& doc, int id, CmdUi& ui) {
 }
 
 bool MainWindow::OnCommand(int id) {
-  return OnFileCommand(id) || OnViewCommand(id) || OnWindowCommand(id) || OnAppCommand(id);
+  return OnFileCommand(id) || OnAppEditCommand(id) || m_palette->OnCommand(id) || OnViewCommand(id) || OnWindowCommand(id) ||
+         OnAppCommand(id);
 }
 
 bool MainWindow::OnUpdateCommand(int id, CmdUi& ui) {
-  return OnUpdateFileCommand(id, ui) || OnUpdateViewCommand(id, ui) || OnUpdateWindowCommand(id, ui) ||
-         OnUpdateAppCommand(id, ui);
+  return OnUpdateFileCommand(id, ui) || OnUpdateAppEditCommand(id, ui) || m_palette->OnUpdateCommand(id, ui) ||
+         OnUpdateViewCommand(id, ui) || OnUpdateWindowCommand(id, ui) || OnUpdateAppCommand(id, ui);
 }
 
 ChildFrame* MainWindow::OpenFrame(CQuovoDoc& doc) {
@@ -309,6 +316,7 @@ bool MainWindow::CanCloseDocument(CQuovoDoc& doc) {
 void MainWindow::FrameClosed(CQuovoDoc* doc) {
   if (doc->CountViews() == 0) {
     m_info->Clear();
+    m_palette->DocumentClosing(doc);
     m_app.Docs().Close(doc);
   } else {
     doc->UpdateAllViews();

@@ -22,6 +22,7 @@ class CQuovoDoc;
 class ChildFrame;
 class ImageView;
 class InfoWindow;
+class PaletteWindow;
 class QMdiArea;
 class QMenu;
 class QAction;
@@ -54,6 +55,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   QMdiArea* MdiArea() const { return m_mdi; }
   CommandActions& Actions() const { return *m_actions; }
   InfoWindow* Info() const { return m_info; }
+  PaletteWindow* Palette() const { return m_palette; }
   StatusProgress* Progress() const { return m_progress; }
   AppContext& App() const { return m_app; }
 
@@ -90,6 +92,9 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   // Edit menu.
   bool OnEditCommand(CQuovoDoc& doc, int id);
   bool OnUpdateEditCommand(CQuovoDoc& doc, int id, CmdUi& ui);
+  // Edit commands that need no document (paste as new).
+  bool OnAppEditCommand(int id);
+  bool OnUpdateAppEditCommand(int id, CmdUi& ui);
   // View menu.
   bool OnViewCommand(int id);
   bool OnUpdateViewCommand(int id, CmdUi& ui);
@@ -116,6 +121,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   CommandActions* m_actions;
   StatusProgress* m_progress;
   InfoWindow* m_info;
+  PaletteWindow* m_palette = nullptr;
   QToolBar* m_toolBars[3] = {};  // file, edit, view
   std::vector<QAction*> m_windowList;
   CRecentFileList m_recent;

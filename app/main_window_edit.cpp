@@ -1,9 +1,32 @@
-// The Edit menu: undo and redo of the active document, named after their steps.
+// The Edit menu: undo and redo of the active document, named after their steps; copying the
+// image to the clipboard, pasting a clipboard image into it or as a new document.
+#include <QMimeData>
+
+#include "app/app_context.h"
 #include "app/child_frame.h"
+#include "app/col_rdct_progress_dialog.h"
 #include "app/image_view.h"
 #include "app/main_window.h"
+#include "app/qt_clipboard.h"
 #include "document/quovo_doc.h"
+#include "editing/image_clip.h"
+#include "model/img_inf.h"
+#include "platform/message_box.h"
 #include "shell/command_ids.h"
+
+namespace {
+
+// The clipboard image read into `pasted`; a block that is there but cannot be read is
+// reported and nothing happens.
+bool ReadClipboardImage(AppContext& app, const IClipboard& clip, CImgInf& pasted) {
+  CClipData data;
+  if (!data.Fetch(clip, CLIPK_ANYIMAGE)) return false;
+  if (data.ReadImage(pasted) && pasted.IsImgValid(IMG_ALL)) return true;
+  app.Messages().Show(kClipUnreadableText, "", MSG_OK | MSG_ICONERROR);
+  return false;
+}
+
+}  // namespace
 
 bool MainWindow::OnEditCommand(CQuovoDoc& doc, int id) {
   switch (id) {
@@ -13,6 +36,24 @@ bool MainWindow::OnEditCommand(CQuovoDoc& doc, int id) {
     case CMD_EDIT_REDO:
       if (doc.m_histMng.CanRedo()) doc.Redo();
       return true;
+    case CMD_EDIT_COPY: {
+      ImageView* view = ActiveView();
+      if (!view) return true;
+      QtClipboard clip;
+      ImageCopy(clip, doc.m_imgInf, view->CurrentLevel(), view->CurrentBank());
+      return true;
+    }
+    case CMD_EDIT_PASTE: {
+      ImageView* view = ActiveView();
+      QtClipboard clip;
+      if (!view || !CanPasteImage(clip, doc.m_imgInf)) return true;
+      CImgInf pasted;
+      if (!ReadClipboardImage(m_app, clip, pasted)) return true;
+      const int level = view->CurrentLevel();
+      PasteIntoImage(doc, pasted, level, view->CurrentBank(), level == IMG_ALL, m_app.Tools().ChannelMask(),
+                     ColRdctRunner(this));
+      return true;
+    }
     default: return false;
   }
 }
@@ -27,6 +68,23 @@ bool MainWindow::OnUpdateEditCommand(CQuovoDoc& doc, int id, CmdUi& ui) {
       ui.enabled = doc.m_histMng.CanRedo();
       ui.text = QString::fromStdString(doc.m_histMng.RedoMenuText());
       return true;
+    case CMD_EDIT_COPY: ui.enabled = doc.m_imgInf.IsValid() && doc.m_imgInf.IsImgValid(IMG_ALL); return true;
+    case CMD_EDIT_PASTE: ui.enabled = CanPasteImage(QtClipboard(), doc.m_imgInf); return true;
     default: return false;
   }
+}
+
+bool MainWindow::OnAppEditCommand(int id) {
+  if (id != CMD_PASTE_NEW) return false;
+  QtClipboard clip;
+  CImgInf pasted;
+  if (!ReadClipboardImage(m_app, clip, pasted)) return true;
+  if (CQuovoDoc* doc = m_app.Docs().PasteAsNew(pasted)) OpenFrame(*doc);
+  return true;
+}
+
+bool MainWindow::OnUpdateAppEditCommand(int id, CmdUi& ui) {
+  if (id != CMD_PASTE_NEW) return false;
+  ui.enabled = CClipData::IsAvailable(QtClipboard(), CLIPK_ANYIMAGE);
+  return true;
 }

@@ -1,0 +1,279 @@
+// The palette window driven with the mouse: selection clicks, a colour drag that moves
+// entries exactly as the core move does, bank drops on the three zones of a bank button, the
+// bank navigation, and commands through the menu with a scripted dialog.
+#include "app/palette_window.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+
+#include "app/bank_bar.h"
+#include "app/gui_fixture.h"
+#include "app/pal_panel_widget.h"
+#include "editing/pal_edit.h"
+#include "editing/pal_panel.h"
+#include "shell/command_ids.h"
+
+namespace {
+
+class PaletteWindowTest : public GuiTest {
+ protected:
+  // A palette document shown in a frame of its own; the palette window follows it.
+  CQuovoDoc& Open(const CImgInf& img) {
+    CQuovoDoc* doc = app->Docs().PasteAsNew(img);
+    EXPECT_NE(doc, nullptr);
+    frames.push_back(window->OpenFrame(*doc));
+    pal()->show();
+    window->UpdateCommands();
+    return *doc;
+  }
+  PaletteWindow* pal() { return window->Palette(); }
+
+  void Press(QWidget* w, QPoint p, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QTest::mousePress(w, Qt::LeftButton, keys, p);
+  }
+  // A move with the left button held (what a drag of the mouse sends).
+  void DragMove(QWidget* w, QPoint p, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                  keys);
+    QApplication::sendEvent(w, &e);
+  }
+  // What the system's drag loop does at the drop: enter, move and drop at `p` of `target`.
+  static Qt::DropAction DropOn(QWidget* target, const QMimeData* data, QPoint p,
+                               Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(p, allowed, data, Qt::LeftButton, keys);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return Qt::IgnoreAction;
+    QDragMoveEvent move(p, allowed, data, Qt::LeftButton, keys);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) return Qt::IgnoreAction;
+    QDropEvent drop(QPointF(p), allowed, data, Qt::LeftButton, keys);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+  }
+
+  std::vector<ChildFrame*> frames;
+};
+
+TEST_F(PaletteWindowTest, ClicksFollowTheSelectionRuleAndAPlainClickTakesThePen) {
+  CQuovoDoc& doc = Open(testutil::PaletteImage(8, 4, 16));
+  PalGridWidget* grid = pal()->Grid();
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(3));
+  EXPECT_EQ(app->Tools().penIndex, 3);
+  EXPECT_EQ(app->Tools().pen.r, doc.m_imgInf.Pal(0)->m_pCol[3].r);
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::ShiftModifier, PalGridWidget::BoxCentre(6));
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::ControlModifier, PalGridWidget::BoxCentre(4));
+  const CColSel& sel = pal()->Panel().Sel();
+  std::vector<int> got;
+  for (int e = sel.First(); e >= 0; e = sel.Next(e)) got.push_back(e);
+  EXPECT_EQ(got, (std::vector<int>{3, 5, 6}));
+  EXPECT_EQ(app->Tools().penIndex, 3);  // keys do not change the pen
+  // A click outside the colour count selects nothing new.
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(200));
+  EXPECT_EQ(sel.Count(), 3);
+  EXPECT_FALSE(doc.m_histMng.CanUndo());  // selection changes are not recorded
+}
+
+TEST_F(PaletteWindowTest, MovingEntriesByDragGivesTheCoreMoveResult) {
+  const CImgInf original = testutil::PaletteImage(8, 4, 16, 2);
+  CQuovoDoc& doc = Open(original);
+  PalGridWidget* grid = pal()->Grid();
+  // The expected result: the core move of entries 2 and 5 to insertion point 0.
+  CQuovoDoc* expected = app->Docs().PasteAsNew(original);
+  {
+    CPalPanelModel model;
+    model.Attach(expected);
+    model.Sel().Set(2);
+    model.Sel().Set(5);
+    ASSERT_TRUE(PalMoveColours(model, 0));
+  }
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(2));
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::ControlModifier, PalGridWidget::BoxCentre(5));
+  Qt::DropAction result = Qt::IgnoreAction;
+  bool originMarked = false;
+  pal()->SetDragRunner([&](QMimeData* data, QWidget*) {
+    originMarked = pal()->DragOrigin() == &doc;
+    result = DropOn(grid, data, PalGridWidget::InsertPoint(0));
+    return result;
+  });
+  // Ctrl+press on 5 toggles it off; the drag takes it back in before it starts.
+  Press(grid, PalGridWidget::BoxCentre(5), Qt::ControlModifier);
+  DragMove(grid, PalGridWidget::BoxCentre(7), Qt::ControlModifier);
+  QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(7));
+  EXPECT_TRUE(originMarked);
+  EXPECT_EQ(result, Qt::MoveAction);
+  EXPECT_EQ(pal()->DragOrigin(), nullptr);
+  EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, expected->m_imgInf));
+  // The moved block is selected and one undo step brings the old order back.
+  EXPECT_TRUE(pal()->Panel().Sel().IsSelected(0));
+  EXPECT_TRUE(pal()->Panel().Sel().IsSelected(1));
+  EXPECT_EQ(pal()->Panel().Sel().Count(), 2);
+  ClickMenu(CMD_EDIT_UNDO);
+  EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, original));
+  EXPECT_FALSE(doc.m_histMng.CanUndo());
+  app->Docs().Close(expected);
+}
+
+TEST_F(PaletteWindowTest, ColoursFromAnotherBankAreCopiedOntoTheBoxUnderThePointer) {
+  CImgInf img = testutil::PaletteImage(8, 4, 16, 2);
+  CQuovoDoc& doc = Open(img);
+  PalGridWidget* grid = pal()->Grid();
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(1));
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::ShiftModifier, PalGridWidget::BoxCentre(2));
+  pal()->SetDragRunner([&](QMimeData* data, QWidget*) {
+    // Bank 1 is shown when the colours of bank 0 arrive: a copy, not a move.
+    pal()->Panel().SetCurBankForce(1, false);
+    return DropOn(grid, data, PalGridWidget::BoxCentre(10));
+  });
+  Press(grid, PalGridWidget::BoxCentre(1), Qt::ControlModifier);
+  DragMove(grid, PalGridWidget::BoxCentre(3), Qt::ControlModifier);
+  const CPalDatIf& b0 = *doc.m_imgInf.Pal(0);
+  const CPalDatIf& b1 = *doc.m_imgInf.Pal(1);
+  EXPECT_EQ(b1.m_pCol[10], b0.m_pCol[1]);
+  EXPECT_EQ(b1.m_pCol[11], b0.m_pCol[2]);
+  EXPECT_EQ(b1.m_pCol[9], img.Pal(1)->m_pCol[9]);
+  EXPECT_EQ(testutil::Bytes(doc.m_imgInf.m_aryImg[0]), testutil::Bytes(img.m_aryImg[0]));
+  EXPECT_EQ(
+      QString::fromStdString(doc.m_histMng.UndoMenuText()).contains(QStringLiteral("パレットカラーのコピー")),
+      true);
+}
+
+// A bank of another document dropped on the three zones of the button of bank 0.
+TEST_F(PaletteWindowTest, BankDroppedOnTheThreeZonesOfAButtonInsertsBeforeOverwritesOrInsertsAfter) {
+  struct Case {
+    int dx;
+    int banks;      // bank count after the drop
+    int landed;     // where the dropped bank is
+    bool replaced;  // the old bank 0 is gone
+  };
+  const Case cases[] = {{2, 4, 0, false}, {16, 3, 0, true}, {29, 4, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dx);
+    CImgInf targetImg = testutil::PaletteImage(4, 4, 16, 3);
+    CImgInf sourceImg = testutil::PaletteImage(4, 4, 16, 3);
+    for (int i = 0; i < 16; ++i) sourceImg.Pal(2)->m_pCol[i] = RGBA{uint8_t(i), 7, 99, 255};
+    CQuovoDoc& target = Open(targetImg);
+    ChildFrame* targetFrame = frames.back();
+    CQuovoDoc& source = Open(sourceImg);
+    BankBar* bar = pal()->Banks();
+    pal()->SetDragRunner([&](QMimeData* data, QWidget*) {
+      // The pointer reaches the other document's palette while the drag runs.
+      window->MdiArea()->setActiveSubWindow(targetFrame);
+      window->UpdateCommands();
+      const QRect b = BankBar::ButtonRect(0);
+      return DropOn(bar, data, QPoint(b.left() + c.dx, b.center().y()));
+    });
+    Press(bar, BankBar::ButtonRect(2).center());
+    DragMove(bar, BankBar::ButtonRect(2).center() + QPoint(0, 7));  // 49 > 35: a drag
+    ASSERT_EQ(target.m_imgInf.PalNum(), c.banks);
+    const CPalDatIf& landed = *target.m_imgInf.Pal(c.landed);
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(landed.m_pCol[i], sourceImg.Pal(2)->m_pCol[i]) << i;
+    const int old0 = c.replaced ? -1 : (c.landed == 0 ? 1 : 0);
+    if (old0 >= 0) EXPECT_EQ(target.m_imgInf.Pal(old0)->m_pCol[5], targetImg.Pal(0)->m_pCol[5]);
+    EXPECT_EQ(pal()->Panel().CurBank(), c.landed);
+    EXPECT_TRUE(testutil::SameContent(source.m_imgInf, sourceImg));  // a copy leaves the source
+    window->RunCommand(CMD_EDIT_UNDO);
+    EXPECT_TRUE(testutil::SameContent(target.m_imgInf, targetImg));
+    for (ChildFrame* f : frames) f->close();
+    frames.clear();
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(PaletteWindowTest, BankDraggedWithinItsDocumentMoves) {
+  CImgInf img = testutil::PaletteImage(4, 4, 16, 5);
+  CQuovoDoc& doc = Open(img);
+  BankBar* bar = pal()->Banks();
+  pal()->SetDragRunner([&](QMimeData* data, QWidget*) {
+    const QRect b = BankBar::ButtonRect(3);
+    return DropOn(bar, data, QPoint(b.right() - 2, b.center().y()));  // after bank 3: position 4
+  });
+  Press(bar, BankBar::ButtonRect(1).center());
+  DragMove(bar, BankBar::ButtonRect(2).center());  // onto another control
+  ASSERT_EQ(doc.m_imgInf.PalNum(), 5);
+  EXPECT_EQ(doc.m_imgInf.Pal(3)->m_pCol[4], img.Pal(1)->m_pCol[4]);
+  EXPECT_EQ(doc.m_imgInf.Pal(1)->m_pCol[4], img.Pal(2)->m_pCol[4]);
+  EXPECT_EQ(pal()->Panel().CurBank(), 3);
+}
+
+TEST_F(PaletteWindowTest, NavigationButtonsMoveTheBankWindow) {
+  Open(testutil::PaletteImage(4, 4, 4, 20));
+  BankBar* bar = pal()->Banks();
+  CPalPanelModel& panel = pal()->Panel();
+  panel.SetCurBankForce(19, false);
+  EXPECT_EQ(panel.TopBank(), 12);
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, BankBar::NavRect(BANKNAV_FWD1).center());
+  EXPECT_EQ(panel.CurBank(), 19);  // disabled at the last bank
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, BankBar::NavRect(BANKNAV_BACK8).center());
+  EXPECT_EQ(panel.CurBank(), 11);
+  EXPECT_EQ(panel.TopBank(), 4);
+  EXPECT_EQ(window->ActiveView()->CurrentBank(), 11);  // the view shows the same bank
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, BankBar::ButtonRect(2).center());
+  EXPECT_EQ(panel.CurBank(), 6);
+  EXPECT_EQ(window->ActiveView()->CurrentBank(), 6);
+}
+
+// Dialogs answered by the test: the delete replacement and the unify options.
+class ScriptedPalDialogs : public QtPalDialogs {
+ public:
+  int deleteAsked = 0;
+  int unifyAsked = 0;
+  int countAnswer = 0;
+  bool AskDeleteReplacement(QWidget*, int, PalDeletePrm& prm) override {
+    ++deleteAsked;
+    prm.mode = 1;
+    prm.index = 0;
+    return true;
+  }
+  bool AskUnify(QWidget*, PalUnifyPrm&, bool, bool, bool) override {
+    ++unifyAsked;
+    return true;
+  }
+  bool AskColourCount(QWidget*, int& count, const std::function<PalCountInfo(int)>&) override {
+    count = countAnswer;
+    return true;
+  }
+};
+
+TEST_F(PaletteWindowTest, MenuCommandsFollowTheirEnableRulesAndAskTheirDialogs) {
+  CQuovoDoc& doc = Open(testutil::PaletteImage(8, 4, 16));
+  ScriptedPalDialogs dialogs;
+  pal()->SetDialogs(&dialogs);
+  window->UpdateCommands();
+  EXPECT_FALSE(MenuAction(CMD_PAL_DELETE)->isEnabled());  // nothing selected
+  EXPECT_FALSE(MenuAction(CMD_PAL_VIEW_ALPHA)->isEnabled());
+  EXPECT_TRUE(MenuAction(CMD_PAL_VIEW_RGB)->isChecked());
+  QTest::mouseClick(pal()->Grid(), Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(15));
+  ClickMenu(CMD_PAL_DELETE);
+  EXPECT_EQ(dialogs.deleteAsked, 1);  // pixels use entry 15
+  EXPECT_EQ(doc.m_imgInf.GetColNum(0), 15);
+  // No duplicates: the message and no record.
+  const std::string before = doc.m_histMng.UndoMenuText();
+  ClickMenu(CMD_PAL_UNIFY);
+  EXPECT_EQ(dialogs.unifyAsked, 1);
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_EQ(messages.shown.back().text, "重複カラーはありませんでした");
+  EXPECT_EQ(doc.m_histMng.UndoMenuText(), before);
+  dialogs.countAnswer = 20;
+  ClickMenu(CMD_PAL_COL_COUNT);
+  EXPECT_EQ(doc.m_imgInf.GetColNum(0), 20);
+  EXPECT_EQ(pal()->Panel().Sel().Count(), 5);
+  ClickMenu(CMD_WND_PAL);
+  EXPECT_FALSE(pal()->isVisible());
+  window->UpdateCommands();
+  EXPECT_FALSE(MenuAction(CMD_WND_PAL)->isChecked());
+  pal()->SetDialogs(nullptr);
+}
+
+TEST_F(PaletteWindowTest, ClosingTheDocumentDetachesThePanel) {
+  Open(testutil::PaletteImage(4, 4, 16));
+  ASSERT_TRUE(pal()->Usable());
+  frames.back()->close();
+  QApplication::processEvents();
+  window->UpdateCommands();
+  EXPECT_FALSE(pal()->Usable());
+  EXPECT_FALSE(MenuAction(CMD_PAL_SORT)->isEnabled());
+  pal()->Grid()->repaint();  // draws an empty grid without a document
+}
+
+}  // namespace
