@@ -81,6 +81,8 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), 
 MainWindow::~MainWindow() {
   m_app.Plugins().SetProgressIndicator(nullptr);
   m_palette->Shutdown();
+  // Closing the frame hides the MDI area, which must not call back into a window going away.
+  m_mdi->disconnect(this);
   // Views leave their documents before the documents go.
   for (ChildFrame* f : Frames()) delete f;
 }
@@ -225,8 +227,8 @@ bool MainWindow::OnUpdateDocCommand(CQuovoDoc& doc, int id, CmdUi& ui) {
 }
 
 bool MainWindow::OnCommand(int id) {
-  return OnFileCommand(id) || OnAppEditCommand(id) || m_palette->OnCommand(id) || OnViewCommand(id) || OnWindowCommand(id) ||
-         OnAppCommand(id);
+  return OnFileCommand(id) || OnAppEditCommand(id) || m_palette->OnCommand(id) || OnViewCommand(id) ||
+         OnWindowCommand(id) || OnAppCommand(id);
 }
 
 bool MainWindow::OnUpdateCommand(int id, CmdUi& ui) {

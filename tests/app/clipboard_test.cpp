@@ -43,7 +43,7 @@ TEST_F(ClipboardTest, ImageCopiedInOneDocumentPastesIdenticallyIntoAnother) {
     const char* name;
     CImgInf img;
   };
-  const Case cases[] = {{"palette", testutil::PaletteImage(7, 5, 16, 2)},
+  const Case cases[] = {{"palette", testutil::PaletteImage(7, 5, 16, 2, 1, true)},
                         {"direct", testutil::DirectImage(6, 3, 1, true)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,8 +140,8 @@ TEST_F(ClipboardTest, DamagedBlocksChangeNothingAndSayWhy) {
 }
 
 TEST_F(ClipboardTest, ColoursCopiedInOneDocumentPasteIntoAnother) {
-  CImgInf a = testutil::PaletteImage(4, 2, 16);
-  CImgInf b = testutil::PaletteImage(4, 2, 16, 1, 1);
+  CImgInf a = testutil::PaletteImage(4, 2, 16, 1, 1, true);
+  CImgInf b = testutil::PaletteImage(4, 2, 16, 1, 1, true);
   for (int i = 0; i < 16; ++i) b.Pal(0)->m_pCol[i] = RGBA{1, 2, 3, 255};
   Open(a);
   PaletteWindow* pal = window->Palette();
@@ -165,18 +165,21 @@ TEST_F(ClipboardTest, DroppedDamagedFileIsRefusedByItsLoader) {
     std::ofstream out(path, std::ios::binary);
     out << "\x89PNG\r\n\x1a\n" << std::string(40, '\x01');
   }
-  auto* data = new QMimeData;
-  data->setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(window.get(), &drop);
+  auto drop = [&](const std::string& file) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    const QPoint at(200, 200);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &event);
+  };
+  drop(path);
   EXPECT_EQ(DocCount(), 0u);
   EXPECT_EQ(messages.shown.size(), 1u);
   // A good file dropped the same way opens.
-  data->setUrls({QUrl::fromLocalFile(QString::fromStdString(WritePng("good.png")))});
-  QDropEvent drop2(QPointF(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(window.get(), &drop2);
+  drop(WritePng("good.png"));
   EXPECT_EQ(DocCount(), 1u);
-  delete data;
 }
 
 // Under X11 only: the bitmap the program copies is what another program reads as image/bmp.

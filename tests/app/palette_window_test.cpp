@@ -11,6 +11,7 @@
 #include "app/pal_panel_widget.h"
 #include "editing/pal_edit.h"
 #include "editing/pal_panel.h"
+#include "platform/message_box.h"
 #include "shell/command_ids.h"
 
 namespace {
@@ -115,7 +116,7 @@ TEST_F(PaletteWindowTest, MovingEntriesByDragGivesTheCoreMoveResult) {
 }
 
 TEST_F(PaletteWindowTest, ColoursFromAnotherBankAreCopiedOntoTheBoxUnderThePointer) {
-  CImgInf img = testutil::PaletteImage(8, 4, 16, 2);
+  CImgInf img = testutil::PaletteImage(8, 4, 16, 2, 1, true);
   CQuovoDoc& doc = Open(img);
   PalGridWidget* grid = pal()->Grid();
   QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(1));
@@ -169,7 +170,9 @@ TEST_F(PaletteWindowTest, BankDroppedOnTheThreeZonesOfAButtonInsertsBeforeOverwr
     const CPalDatIf& landed = *target.m_imgInf.Pal(c.landed);
     for (int i = 0; i < 16; ++i) ASSERT_EQ(landed.m_pCol[i], sourceImg.Pal(2)->m_pCol[i]) << i;
     const int old0 = c.replaced ? -1 : (c.landed == 0 ? 1 : 0);
-    if (old0 >= 0) EXPECT_EQ(target.m_imgInf.Pal(old0)->m_pCol[5], targetImg.Pal(0)->m_pCol[5]);
+    if (old0 >= 0) {
+      EXPECT_EQ(target.m_imgInf.Pal(old0)->m_pCol[5], targetImg.Pal(0)->m_pCol[5]);
+    }
     EXPECT_EQ(pal()->Panel().CurBank(), c.landed);
     EXPECT_TRUE(testutil::SameContent(source.m_imgInf, sourceImg));  // a copy leaves the source
     window->RunCommand(CMD_EDIT_UNDO);
@@ -268,7 +271,8 @@ TEST_F(PaletteWindowTest, MenuCommandsFollowTheirEnableRulesAndAskTheirDialogs) 
 TEST_F(PaletteWindowTest, ClosingTheDocumentDetachesThePanel) {
   Open(testutil::PaletteImage(4, 4, 16));
   ASSERT_TRUE(pal()->Usable());
-  frames.back()->close();
+  messages.answers.push_back(MSG_ID_NO);  // not saved
+  ClickMenu(CMD_FILE_CLOSE);
   QApplication::processEvents();
   window->UpdateCommands();
   EXPECT_FALSE(pal()->Usable());
