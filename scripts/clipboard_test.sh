@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The bitmap that Quovo copies, as other X11 programs see it: runs the GUI test that copies an
-# image and reads the clipboard back through `xclip -t image/bmp`, decoded by ImageMagick, on a
-# real X server (Xvfb). Exit 77 (skipped) when xvfb-run, xclip or ImageMagick is missing.
+# The bitmap that Quovo copies, as other X11 programs see it, on a real X server (Xvfb): the GUI
+# tests that copy an image and read it back through `xclip -t image/bmp`, decoded by ImageMagick,
+# and that paste a bitmap xclip put on the clipboard. Exit 77 (skipped) when xvfb-run, xclip or ImageMagick is missing.
 # Usage: scripts/clipboard_test.sh path/to/quovo_gui_tests
 set -euo pipefail
 tests=${1:?usage: $0 quovo_gui_tests}
@@ -13,10 +13,10 @@ trap 'rm -rf "$work"' EXIT
 export HOME=$work XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb
 set +e
 xvfb-run -a -s "-screen 0 1024x768x24" "$tests" \
-  --gtest_filter=ClipboardTest.CopiedBitmapIsReadByXclipAndImageMagick >"$work/out.txt" 2>&1
+  --gtest_filter='X11ClipboardTest.*' >"$work/out.txt" 2>&1
 rc=$?
 set -e
 cat "$work/out.txt"
 [ $rc -eq 0 ] || exit 1
 if grep -q "SKIPPED" "$work/out.txt"; then exit 77; fi
-grep -q "PASSED.*1 test" "$work/out.txt"
+grep -q "PASSED.*2 tests" "$work/out.txt"

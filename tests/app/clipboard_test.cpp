@@ -182,32 +182,84 @@ TEST_F(ClipboardTest, DroppedDamagedFileIsRefusedByItsLoader) {
   EXPECT_EQ(DocCount(), 1u);
 }
 
-// Under X11 only: the bitmap the program copies is what another program reads as image/bmp.
-TEST_F(ClipboardTest, CopiedBitmapIsReadByXclipAndImageMagick) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs X11";
-  if (std::system("command -v xclip >/dev/null && command -v convert >/dev/null") != 0)
-    GTEST_SKIP() << "xclip or ImageMagick missing";
-  CImgInf img = testutil::DirectImage(7, 5);
-  Open(img);
+// Under X11 only (scripts/clipboard_test.sh): what another program sees of the clipboard.
+class X11ClipboardTest : public ClipboardTest {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs X11";
+    if (std::system("command -v xclip >/dev/null && command -v convert >/dev/null") != 0)
+      GTEST_SKIP() << "xclip or ImageMagick missing";
+    ClipboardTest::SetUp();
+  }
+  // Runs a program while this event loop keeps answering the clipboard.
+  static bool Run(QProcess& p, const QString& program, const QStringList& args) {
+    p.start(program, args);
+    if (!p.waitForStarted()) return false;
+    return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000) && p.exitCode() == 0;
+  }
+};
+
+TEST_F(X11ClipboardTest, CopiedBitmapIsReadByXclipAndDecodedByImageMagick) {
+  struct Case {
+    const char* name;
+    CImgInf img;
+  };
+  const Case cases[] = {{"direct", testutil::DirectImage(7, 5)},
+                        {"palette", testutil::PaletteImage(7, 5, 16)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.img);
+    ClickMenu(CMD_EDIT_COPY);
+    const QString bmp = QString::fromStdString(dir / (std::string(c.name) + ".bmp"));
+    QProcess xclip;
+    xclip.setStandardOutputFile(bmp);
+    ASSERT_TRUE(Run(xclip, QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/bmp", "-o"}));
+    QProcess convert;
+    ASSERT_TRUE(Run(convert, QStringLiteral("convert"), {bmp, "-depth", "8", "rgb:-"}));
+    const QByteArray rgb = convert.readAllStandardOutput();
+    ASSERT_EQ(rgb.size(), 7 * 5 * 3);
+    const CImgDatIf& level = c.img.m_aryImg[0];
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 7; ++x) {
+        const uint8_t* cell = level.Cell(x, y);
+        const RGBA want =
+            c.img.PalNum() ? c.img.Pal(0)->m_pCol[cell[0]] : RGBA{cell[0], cell[1], cell[2], 255};
+        const uint8_t* got = reinterpret_cast<const uint8_t*>(rgb.constData()) + (y * 7 + x) * 3;
+        ASSERT_EQ((RGBA{got[0], got[1], got[2], 255}), (RGBA{want.r, want.g, want.b, 255})) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(X11ClipboardTest, BitmapCopiedByAnotherProgramPastesAsANewDocument) {
+  const QString bmp = QString::fromStdString(dir / "other.bmp");
+  Open(testutil::DirectImage(7, 5));
   ClickMenu(CMD_EDIT_COPY);
-  const QString bmp = QString::fromStdString(dir / "read.bmp");
+  QProcess make;
+  ASSERT_TRUE(
+      Run(make, QStringLiteral("convert"), {"-size", "6x4", "xc:#3080C0", "-type", "TrueColor", bmp}));
   QProcess xclip;
-  xclip.setStandardOutputFile(bmp);
-  xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/bmp", "-o"});
+  xclip.setStandardInputFile(bmp);
+  xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/bmp", "-i"});
   ASSERT_TRUE(xclip.waitForStarted());
-  // The clipboard answers from this event loop.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
-  ASSERT_EQ(xclip.exitCode(), 0);
-  QProcess convert;
-  convert.start(QStringLiteral("convert"),
-                {bmp, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgb:-")});
-  ASSERT_TRUE(convert.waitForFinished(20000));
-  const QByteArray rgb = convert.readAllStandardOutput();
-  ASSERT_EQ(rgb.size(), 7 * 5 * 3);
-  for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 7; ++x)
-      for (int ch = 0; ch < 3; ++ch)
-        ASSERT_EQ(uint8_t(rgb[(y * 7 + x) * 3 + ch]), img.m_aryImg[0].Cell(x, y)[ch]) << x << "," << y;
+  // Ours until xclip takes the clipboard over.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasFormat("image/bmp") && !data->hasFormat(ClipMimeType(kClipFmtImgInf));
+      },
+      10000));
+  ClickMenu(CMD_PASTE_NEW);
+  CQuovoDoc* doc = window->ActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  const CImgDatIf& level = doc->m_imgInf.m_aryImg[0];
+  ASSERT_EQ(level.m_nWidth, 6);
+  ASSERT_EQ(level.m_nHeight, 4);
+  EXPECT_EQ(level.Cell(5, 3)[0], 0x30);
+  EXPECT_EQ(level.Cell(5, 3)[1], 0x80);
+  EXPECT_EQ(level.Cell(5, 3)[2], 0xC0);
+  xclip.kill();
+  xclip.waitForFinished();
 }
 
 }  // namespace
