@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/reduce_ui_memory.h"
 #include "document/quovo_doc_mng.h"
 #include "formats/builtin_dialogs.h"
 #include "formats/builtin_plugin.h"
@@ -61,6 +62,8 @@ class AppContext {
   CColRdctPrm& Reduction() { return m_reduction; }
   // The tool window's tool, channels and pen.
   ToolState& Tools() { return m_tools; }
+  // What the reduction dialogs remember during the run.
+  ReduceUiMemory& ReduceUi() { return m_reduceUi; }
   CPluginMng& Plugins() { return *m_plugins; }
   CQuovoDocMng& Docs() { return *m_docs; }
   IMessageBox& Messages() { return m_messages; }
@@ -78,6 +81,7 @@ class AppContext {
   CEnvOpt m_options;
   CColRdctPrm m_reduction;
   ToolState m_tools;
+  ReduceUiMemory m_reduceUi;
   BuiltinHost m_host;
   std::unique_ptr<CPluginMng> m_plugins;
   std::unique_ptr<CQuovoDocMng> m_docs;

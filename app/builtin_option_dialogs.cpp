@@ -1,4 +1,5 @@
-// The BMP saver's options dialog.
+// The BMP saver's options dialog, and the table that hands every built-in codec's dialog to
+// the core.
 #include "app/builtin_option_dialogs.h"
 
 #include <QApplication>
@@ -12,12 +13,20 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/codec_option_dialogs.h"
+
 namespace {
 
 int BmpSaveOptions(void*, QvpWindow*, BmpSaverSettings* settings, bool rleAllowed) {
   QWidget* parent =
       QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
   return AskBmpSaveOptions(parent, *settings, rleAllowed) ? QVP_OK : QVP_ERR_CANCEL;
+}
+
+int CodecOptions(void*, QvpWindow*, CodecOptionsRequest* request) {
+  QWidget* parent =
+      QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+  return request && AskCodecOptions(parent, *request) ? QVP_OK : QVP_ERR_CANCEL;
 }
 
 }  // namespace
@@ -65,6 +74,6 @@ bool AskBmpSaveOptions(QWidget* parent, BmpSaverSettings& settings, bool rleAllo
 }
 
 const BuiltinDialogs& QtBuiltinDialogs() {
-  static const BuiltinDialogs table{nullptr, &BmpSaveOptions};
+  static const BuiltinDialogs table{nullptr, &BmpSaveOptions, &CodecOptions};
   return table;
 }

@@ -3,6 +3,7 @@
 
 class AppContext;
 class CColRdctPrm;
+class CImgInf;
 class QWidget;
 
 // Results of the sheet: closed with Cancel, with OK, or with "減色開始(&S)".
@@ -12,3 +13,7 @@ enum ColRdctSheetResult : int { RDCTSHEET_CANCEL = 0, RDCTSHEET_OK = 1, RDCTSHEE
 // unchanged). `offerStart` shows the start button (the view command); without it (batch
 // settings) the sheet only has OK and Cancel.
 int EditColRdctSettings(QWidget* parent, AppContext& app, CColRdctPrm& prm, bool offerStart = false);
+// The same for a view's image: the fixed palette can be taken from its important regions,
+// read through `bank`.
+int EditColRdctSettings(QWidget* parent, AppContext& app, CColRdctPrm& prm, const CImgInf* image, int bank,
+                        bool offerStart);

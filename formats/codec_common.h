@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "formats/builtin_dialogs.h"
 #include "formats/builtin_plugin.h"
 #include "formats/qvp.h"
 #include "settings/profile.h"
@@ -194,6 +195,36 @@ int SettingSet(QvpProcess* record, QvpSettingIf* accessor, int32_t saverId, cons
   if (!record || record->id != saverId || !accessor) return QVP_ERR_PARAM;
   return WriteSettings(record, accessor, ProfileSettings(record, section, keys), keys) ? QVP_OK
                                                                                        : QVP_ERR_PARAM;
+}
+
+// The options function of a codec with a dialog: the profile's settings are shown in the
+// GUI's dialog (when it supplied one) and stored on OK. Without a dialog nothing is asked and
+// the settings stay as they are. `measure` (JPEG) computes a file size for given values.
+template <class S, size_t N>
+int AskOptions(QvpProcess* record, const QvpFile* file, const char* section, const SettingKey<S> (&keys)[N],
+               std::function<uint64_t(const S&)> measure = {}) {
+  S s = ProfileSettings(record, section, keys);
+  const BuiltinHost* host = BuiltinHostOf(record);
+  if (!host || !host->dialogs || !host->dialogs->codecOptions) return QVP_OK;
+  CodecOptionsRequest request;
+  request.processId = record->id;
+  for (const auto& k : keys) request.values[k.key] = s.*k.field;
+  request.realFile = file != nullptr;
+  request.paletteImage = file && record->image.type == QVPIMG_IDX;
+  request.hasAlpha = file && (record->image.flags & QVPIMG_ALPHA) != 0;
+  auto fromValues = [&keys](const std::map<std::string, int>& values, S base) {
+    for (const auto& k : keys)
+      if (auto it = values.find(k.key); it != values.end()) base.*k.field = it->second;
+    ClampSettings(base, keys);
+    return base;
+  };
+  if (file && measure)
+    request.measure = [&, s](const std::map<std::string, int>& values) { return measure(fromValues(values, s)); };
+  QvpWindow* parent = record->connect ? record->connect->parentWindow : nullptr;
+  const int rc = host->dialogs->codecOptions(host->dialogs->context, parent, &request);
+  if (rc != QVP_OK) return rc;
+  StoreProfileSettings(record, section, fromValues(request.values, s), keys);
+  return QVP_OK;
 }
 
 // Shows a built-in plug-in's about text in an OK message box captioned with its name.

@@ -273,12 +273,10 @@ extern "C" int GifLoad(QvpProcess* record, const QvpFile* file) {
   return LoadGif(record, file->path);
 }
 
-// The options dialog belongs to the user interface; until it is attached the saver keeps
-// the settings as they are.
-extern "C" int GifSaveOptions(QvpProcess* record, const QvpFile*) {
+// "GIFフォーマット保存設定", shown by the desktop program (nothing is asked without it).
+extern "C" int GifSaveOptions(QvpProcess* record, const QvpFile* file) {
   if (!record || record->id != kGifSaverId) return QVP_ERR_PARAM;
-  (void)codec::ProfileSettings(record, kSection, kGifSettingKeys);
-  return QVP_OK;
+  return codec::AskOptions(record, file, kSection, kGifSettingKeys);
 }
 
 extern "C" int GifSaveExec(QvpProcess* record, const QvpFile* file) {

@@ -376,12 +376,18 @@ extern "C" int JpegLoad(QvpProcess* record, const QvpFile* file) {
   return LoadJpeg(record, file->path);
 }
 
-// The options dialog belongs to the user interface; until it is attached the saver keeps
-// the settings as they are.
-extern "C" int JpegSaveOptions(QvpProcess* record, const QvpFile*) {
+// "JPEGフォーマット保存設定", shown by the desktop program (nothing is asked without it). Before
+// a real save its "ファイルサイズを計算(&I)" encodes the image with the dialog's values.
+extern "C" int JpegSaveOptions(QvpProcess* record, const QvpFile* file) {
   if (!record || record->id != kJpegSaverId) return QVP_ERR_PARAM;
-  (void)codec::ProfileSettings(record, kSection, kJpegSettingKeys);
-  return QVP_OK;
+  std::function<uint64_t(const JpegSettings&)> measure = [record](const JpegSettings& s) -> uint64_t {
+    uint64_t size = 0;
+    if (!codec::SavedPicture(record) ||
+        JpegEncodedSize(record, JpegEncoderQuality(s.quality), s.progression != 0, &size) != QVP_OK)
+      return 0;
+    return size;
+  };
+  return codec::AskOptions(record, file, kSection, kJpegSettingKeys, measure);
 }
 
 extern "C" int JpegSaveExec(QvpProcess* record, const QvpFile* file) {

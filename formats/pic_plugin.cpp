@@ -142,11 +142,10 @@ int PicLoadExec(QvpProcess* record, const QvpFile* file) {
   return PicLoadFromBytes(record, bytes.data(), bytes.size());
 }
 
-// The options dialog belongs to the desktop program; until it is attached the saver keeps
-// the settings as they are.
-int PicSaveOptions(QvpProcess* record, const QvpFile*) {
+// "PICフォーマット保存設定", shown by the desktop program (nothing is asked without it).
+int PicSaveOptions(QvpProcess* record, const QvpFile* file) {
   if (!record || record->id != kPicSaverId) return QVP_ERR_PARAM;
-  return QVP_OK;
+  return codec::AskOptions(record, file, kPicSection, kPicSettingKeys);
 }
 
 int PicSaveExec(QvpProcess* record, const QvpFile* file) {

@@ -381,12 +381,10 @@ extern "C" int PngLoad(QvpProcess* record, const QvpFile* file) {
   return LoadPng(record, file->path);
 }
 
-// The options dialog belongs to the user interface; until it is attached the saver keeps
-// the settings as they are.
-extern "C" int PngSaveOptions(QvpProcess* record, const QvpFile*) {
+// "PNGフォーマット保存設定", shown by the desktop program (nothing is asked without it).
+extern "C" int PngSaveOptions(QvpProcess* record, const QvpFile* file) {
   if (!record || record->id != kPngSaverId) return QVP_ERR_PARAM;
-  (void)codec::ProfileSettings(record, kSection, kPngSettingKeys);
-  return QVP_OK;
+  return codec::AskOptions(record, file, kSection, kPngSettingKeys);
 }
 
 extern "C" int PngSaveExec(QvpProcess* record, const QvpFile* file) {

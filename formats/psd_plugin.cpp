@@ -101,9 +101,10 @@ void PsdAbout(QvpConnect* connect) { codec::ShowAbout(connect, kName, kAbout); }
 
 // Before a load (with a file block) nothing is asked; from the plug-in list the desktop
 // program's dialog edits the setting.
-int PsdLoadOptions(QvpProcess* record, const QvpFile*) {
+int PsdLoadOptions(QvpProcess* record, const QvpFile* file) {
   if (!record || record->id != kPsdLoaderId) return QVP_ERR_PARAM;
-  return QVP_OK;
+  if (file) return QVP_OK;
+  return codec::AskOptions(record, file, kPsdSection, kPsdSettingKeys);
 }
 
 int PsdCheck(QvpProcess* record, const QvpFile* file) {

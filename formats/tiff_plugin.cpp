@@ -445,12 +445,10 @@ extern "C" int TiffLoad(QvpProcess* record, const QvpFile* file) {
   return LoadTiff(record, file->path);
 }
 
-// The options dialog belongs to the user interface; until it is attached the saver keeps
-// the settings as they are.
-extern "C" int TiffSaveOptions(QvpProcess* record, const QvpFile*) {
+// "TIFFフォーマット保存設定", shown by the desktop program (nothing is asked without it).
+extern "C" int TiffSaveOptions(QvpProcess* record, const QvpFile* file) {
   if (!record || record->id != kTiffSaverId) return QVP_ERR_PARAM;
-  (void)codec::ProfileSettings(record, kSection, kTiffSettingKeys);
-  return QVP_OK;
+  return codec::AskOptions(record, file, kSection, kTiffSettingKeys);
 }
 
 extern "C" int TiffSaveExec(QvpProcess* record, const QvpFile* file) {
