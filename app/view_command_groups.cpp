@@ -1,9 +1,12 @@
 // The list of the view's command groups, in the order they are asked.
 #include "app/view_command_groups.h"
 
+#include "app/view_image_commands.h"
+
 std::vector<std::unique_ptr<ICommandTarget>> MakeViewCommandGroups(ImageView& view, AppContext& app) {
   (void)view;
   (void)app;
   std::vector<std::unique_ptr<ICommandTarget>> groups;
+  groups.push_back(MakeImageCommands(view, app));
   return groups;
 }
