@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app/app_dialogs.h"
+#include "app/image_op_memory.h"
 #include "formats/builtin_table.h"
 #include "formats/host_result.h"
 #include "model/default_colour.h"
@@ -43,6 +44,11 @@ AppContext::AppContext(AppPaths paths, IMessageBox& messages, IAppDialogs* dialo
 }
 
 AppContext::~AppContext() { Exit(); }
+
+ImageOpMemory& AppContext::ImageOps() {
+  if (!m_imageOps) m_imageOps = std::make_unique<ImageOpMemory>();
+  return *m_imageOps;
+}
 
 void AppContext::LoadStore() {
   if (m_storeLoaded) return;

@@ -21,6 +21,7 @@
 
 class IMessageBox;
 class IAppDialogs;
+struct ImageOpMemory;
 
 struct AppPaths {
   std::string store;         // the per-user settings file ("" keeps the settings in memory)
@@ -71,6 +72,8 @@ class AppContext {
   // The shared view background: one level, 1 x 1, a tile pair or a loaded picture.
   const CImgInf& Background() const { return m_background; }
   void SetBuiltinDialogs(const BuiltinDialogs* dialogs) { m_host.dialogs = dialogs; }
+  // The image menu's choices kept for the program run.
+  ImageOpMemory& ImageOps();
 
  private:
   AppPaths m_paths;
@@ -88,4 +91,5 @@ class AppContext {
   CImgInf m_background;
   bool m_started = false;
   bool m_storeLoaded = false;
+  std::unique_ptr<ImageOpMemory> m_imageOps;
 };

@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "app/app_context.h"
-#include "app/doc_edit.h"
 #include "app/image_info_dialog.h"
 #include "app/view_command_groups.h"
 #include "document/quovo_doc.h"
@@ -210,24 +209,6 @@ bool ImageView::OnCommand(int id) {
     case CMD_ZOOM_FIT_WINDOW: SetZoom(FitZoom(), nullptr, false, true); return true;
     case CMD_ZOOM_FIT_FRAME: ResizeFrameToImage(); return true;
     case CMD_IMAGE_INFO: ShowImageInfoDialog(this, m_doc); return true;
-    case CMD_ROT_RIGHT:
-    case CMD_ROT_LEFT:
-    case CMD_ROT_180:
-    case CMD_FLIP_H:
-    case CMD_FLIP_V: {
-      static const char* const names[] = {"右90°回転", "左90°回転", "180°回転", "左右反転", "上下反転"};
-      const int k = id - CMD_ROT_RIGHT;
-      EditContent(m_doc, names[k], [k](CImgInf& img) {
-        switch (k) {
-          case 0: return img.Rot90R();
-          case 1: return img.Rot90L();
-          case 2: return img.FlipH() && img.FlipV();
-          case 3: return img.FlipH();
-          default: return img.FlipV();
-        }
-      });
-      return true;
-    }
     default: break;
   }
   for (auto& group : m_groups)
@@ -237,7 +218,6 @@ bool ImageView::OnCommand(int id) {
 
 bool ImageView::OnUpdateCommand(int id, CmdUi& ui) {
   const CImgInf& img = m_doc.m_imgInf;
-  const bool valid = img.IsImgValid(0);
   if (IsViewStateCommand(id)) {
     ui.enabled = IsViewCommandEnabled(m_state, img, id);
     ui.checked = IsViewCommandChecked(m_state, id);
@@ -251,11 +231,6 @@ bool ImageView::OnUpdateCommand(int id, CmdUi& ui) {
     case CMD_ZOOM_FIT_WINDOW:
     case CMD_ZOOM_FIT_FRAME:
     case CMD_IMAGE_INFO: ui.enabled = true; return true;
-    case CMD_ROT_RIGHT:
-    case CMD_ROT_LEFT:
-    case CMD_ROT_180:
-    case CMD_FLIP_H:
-    case CMD_FLIP_V: ui.enabled = valid; return true;
     default: break;
   }
   for (auto& group : m_groups)

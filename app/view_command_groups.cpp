@@ -2,11 +2,13 @@
 #include "app/view_command_groups.h"
 
 #include "app/view_reduce_commands.h"
+#include "app/view_image_commands.h"
 
 std::vector<std::unique_ptr<ICommandTarget>> MakeViewCommandGroups(ImageView& view, AppContext& app) {
   (void)view;
   (void)app;
   std::vector<std::unique_ptr<ICommandTarget>> groups;
   groups.push_back(MakeViewReduceCommands(view, app));
+  groups.push_back(MakeImageCommands(view, app));
   return groups;
 }
