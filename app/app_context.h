@@ -68,6 +68,10 @@ class AppContext {
   // The shared view background: one level, 1 x 1, a tile pair or a loaded picture.
   const CImgInf& Background() const { return m_background; }
   void SetBuiltinDialogs(const BuiltinDialogs* dialogs) { m_host.dialogs = dialogs; }
+  // Batch conversion: the common-palette windows made so far (their titles count on), and
+  // whether a batch dialog is open (a batch is never started inside another).
+  int& CommonPaletteCount() { return m_nCommonPalettes; }
+  bool& BatchActive() { return m_bBatchActive; }
 
  private:
   AppPaths m_paths;
@@ -84,4 +88,6 @@ class AppContext {
   CImgInf m_background;
   bool m_started = false;
   bool m_storeLoaded = false;
+  int m_nCommonPalettes = 0;
+  bool m_bBatchActive = false;
 };
