@@ -84,6 +84,7 @@ void BatchListDialog::Rebuild() {
     auto* item = new QTreeWidgetItem({FileNameOf(path), QString(), QString::fromStdString(path)});
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
                    Qt::ItemNeverHasChildren);
+    item->setTextAlignment(kColResult, Qt::AlignCenter);
     items << item;
   }
   m_tree->addTopLevelItems(items);

@@ -131,6 +131,8 @@ BatchProgressDialog::BatchProgressDialog(AppContext& app, const BatCnvPrm& prm, 
   for (QLabel* l : {m_statusText, m_currentText}) {
     l->setMinimumWidth(420);
     l->setTextFormat(Qt::PlainText);
+    // A long path is cut at the edge rather than widening the dialog past the screen.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   }
   for (QProgressBar* b : {m_overallBar, m_fileBar}) {
     b->setRange(0, 100);
