@@ -295,6 +295,25 @@ TEST_F(BatchDialogTest, EscapeDuringARunStopsItAndTheDialogWaitsForTheEnd) {
   EXPECT_TRUE(Tree(out).empty());
 }
 
+// Rotation fills the uncovered corners of a direct-colour picture with the tool window's pen
+// colour as it is when the run starts.
+TEST_F(BatchDialogTest, RotationFillsWithThePenColourOfTheRun) {
+  const std::string in = dir / "in", out = dir / "out";
+  Picture(in + "/a.png", 20, 12, 1);
+  BatCnvPrm prm(Env());
+  Fill(prm, CNVCMD_IMG_ROT, in, out);  // the default turn is 45 degrees, canvas enlarged
+  app->Tools().pen = RGBA{200, 10, 20, 255};
+  BatchProgressDialog dlg(*app, prm, {}, window.get());
+  dlg.show();
+  QTRY_VERIFY_WITH_TIMEOUT(dlg.IsDone(), 20000);
+  ASSERT_TRUE(dlg.Result().ok);
+  CImgInf rotated;
+  ASSERT_EQ(app->Plugins().Load(out + "/a.bmp", rotated, false, -1), PIRC_OK);
+  ASSERT_GT(rotated.m_aryImg[0].m_nWidth, 20);
+  const uint8_t* corner = rotated.m_aryImg[0].m_pData;
+  EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2]}), (std::vector<int>{200, 10, 20}));
+}
+
 // A list of three settings files whose second run is stopped: the first result cell holds its
 // errors and file count, the second is filled, the third stays empty and its batch never ran.
 // Every dialog after the first opens where the previous one was.
