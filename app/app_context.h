@@ -74,6 +74,10 @@ class AppContext {
   void SetBuiltinDialogs(const BuiltinDialogs* dialogs) { m_host.dialogs = dialogs; }
   // The image menu's choices kept for the program run.
   ImageOpMemory& ImageOps();
+  // Batch conversion: the common-palette windows made so far (their titles count on), and
+  // whether a batch dialog is open (a batch is never started inside another).
+  int& CommonPaletteCount() { return m_nCommonPalettes; }
+  bool& BatchActive() { return m_bBatchActive; }
 
  private:
   AppPaths m_paths;
@@ -92,4 +96,6 @@ class AppContext {
   bool m_started = false;
   bool m_storeLoaded = false;
   std::unique_ptr<ImageOpMemory> m_imageOps;
+  int m_nCommonPalettes = 0;
+  bool m_bBatchActive = false;
 };

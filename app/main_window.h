@@ -108,6 +108,8 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   // Other and help menus.
   bool OnAppCommand(int id);
   bool OnUpdateAppCommand(int id, CmdUi& ui);
+  void RunBatchCommand(int id);
+  void RunBatchDialogs(int id);
 
   void UpdateWindowTitle();
   void BuildToolBars();
