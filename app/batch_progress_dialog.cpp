@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
+#include <condition_variable>
 
 #include "app/app_context.h"
 #include "batch/bat_cnv_prm.h"
@@ -106,11 +108,25 @@ class BatchProgressDialog::Observer : public IBatchObserver {
   bool AbortRequested() override { return m_dlg.m_abort.load(); }
   bool OnCommonPalette(const std::string& title, CImgInf& palette, std::string& failure) override {
     if (!m_dlg.m_options.palette) return true;
-    bool ok = false;
-    // The document and its window are made on the interface thread; the run waits for them.
+    // The document and its window are made on the interface thread; the run waits for them,
+    // or gives up when the dialog is being destroyed (its queued call is then never made).
+    std::mutex lock;
+    std::condition_variable doneCv;
+    bool done = false, ok = false;
     QMetaObject::invokeMethod(
-        &m_dlg, [&] { ok = m_dlg.m_options.palette(title, palette, failure); }, Qt::BlockingQueuedConnection);
-    return ok;
+        &m_dlg,
+        [&] {
+          const bool made = m_dlg.m_options.palette(title, palette, failure);
+          std::lock_guard<std::mutex> guard(lock);
+          ok = made;
+          done = true;
+          doneCv.notify_one();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> guard(lock);
+    while (!done && !m_dlg.m_closing.load()) doneCv.wait_for(guard, std::chrono::milliseconds(50));
+    if (!done) failure = "新しいウィンドウを作成できませんでした";
+    return done && ok;
   }
 
  private:
@@ -174,6 +190,7 @@ BatchProgressDialog::BatchProgressDialog(AppContext& app, const BatCnvPrm& prm, 
 
 BatchProgressDialog::~BatchProgressDialog() {
   if (m_thread.joinable()) {
+    m_closing.store(true);
     m_abort.store(true);
     m_thread.join();
   }

@@ -90,6 +90,8 @@ class BatchProgressDialog : public QDialog {
   std::unique_ptr<Observer> m_observer;
   std::thread m_thread;
   std::atomic<bool> m_abort{false};
+  // Set when the dialog goes while the run still works (the program is ending).
+  std::atomic<bool> m_closing{false};
   bool m_started = false;
   bool m_done = false;
   BatchRunResult m_result;

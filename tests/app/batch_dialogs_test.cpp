@@ -314,6 +314,39 @@ TEST_F(BatchDialogTest, RotationFillsWithThePenColourOfTheRun) {
   EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2]}), (std::vector<int>{200, 10, 20}));
 }
 
+// A dialog that goes while its run waits for the common-palette window (the program ending
+// under it) stops the run instead of waiting for the interface thread forever.
+TEST_F(BatchDialogTest, DestroyingTheDialogDuringThePaletteWindowStepEndsTheRun) {
+  const std::string in = dir / "in";
+  ThreePictures(in);
+  BatCnvPrm prm(Env());
+  Fill(prm, CNVCMD_COL_RDCT_COM_PAL_MAKE, in, "");
+  int made = 0;
+  BatchProgressDialog::Options options;
+  options.palette = [&](const std::string&, const CImgInf&, std::string&) { return ++made > 0; };
+  auto* dlg = new BatchProgressDialog(*app, prm, options, window.get());
+  std::atomic<bool> deleting{false};
+  dlg->SetWorkerLogHook([&](const std::string& line) {
+    if (line.rfind("[共通パレットのウィンドウを作成]", 0) != 0) return;
+    for (int i = 0; i < 1000 && !deleting.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  });
+  bool deleted = false;
+  QObject::connect(dlg, &BatchProgressDialog::lineLogged, window.get(), [&](const QString& line) {
+    if (!line.startsWith(QStringLiteral("[共通パレットのウィンドウを作成]"))) return;
+    QTimer::singleShot(0, window.get(), [&] {
+      deleting.store(true);
+      delete dlg;
+      deleted = true;
+    });
+  });
+  dlg->show();
+  QTRY_VERIFY_WITH_TIMEOUT(deleted, 20000);
+  QApplication::processEvents();
+  EXPECT_EQ(made, 0);
+}
+
 // A list of three settings files whose second run is stopped: the first result cell holds its
 // errors and file count, the second is filled, the third stays empty and its batch never ran.
 // Every dialog after the first opens where the previous one was.
