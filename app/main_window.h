@@ -28,6 +28,7 @@ class QAction;
 class QMdiSubWindow;
 class QToolBar;
 class StatusProgress;
+class ToolWindow;
 
 class MainWindow : public QMainWindow, public ICommandTarget {
   Q_OBJECT
@@ -54,6 +55,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   QMdiArea* MdiArea() const { return m_mdi; }
   CommandActions& Actions() const { return *m_actions; }
   InfoWindow* Info() const { return m_info; }
+  ToolWindow* Tools() const { return m_toolWindow; }
   StatusProgress* Progress() const { return m_progress; }
   AppContext& App() const { return m_app; }
 
@@ -116,6 +118,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   CommandActions* m_actions;
   StatusProgress* m_progress;
   InfoWindow* m_info;
+  ToolWindow* m_toolWindow;
   QToolBar* m_toolBars[3] = {};  // file, edit, view
   std::vector<QAction*> m_windowList;
   CRecentFileList m_recent;

@@ -1,9 +1,12 @@
 // The list of the view's command groups, in the order they are asked.
 #include "app/view_command_groups.h"
 
+#include "app/tool_commands.h"
+
 std::vector<std::unique_ptr<ICommandTarget>> MakeViewCommandGroups(ImageView& view, AppContext& app) {
   (void)view;
   (void)app;
   std::vector<std::unique_ptr<ICommandTarget>> groups;
+  groups.push_back(MakeToolCommands(view));
   return groups;
 }
