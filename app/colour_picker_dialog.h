@@ -20,3 +20,12 @@ using PickerPreview = std::function<void(RGBA colour, bool previewOn)>;
 // preview setting persist from one use to the next.
 bool PickColour(QWidget* parent, RGBA& colour, uint32_t options, const PickerPreview& preview = {},
                 CColPickerModel* keep = nullptr);
+
+// What the picker reads of the program, set by the main window: the tool window's pen colour
+// ("ペン色から取得(&N)"; false or unset: the button does nothing) and whether alpha at or above the
+// opaque value is clamped in the alpha displays.
+struct PickerEnvironment {
+  std::function<bool(RGBA&)> penColour;
+  std::function<bool()> clampAlpha;
+};
+void SetPickerEnvironment(PickerEnvironment environment);

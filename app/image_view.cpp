@@ -13,6 +13,7 @@
 #include "app/app_context.h"
 #include "app/image_info_dialog.h"
 #include "app/view_command_groups.h"
+#include "app/view_tool_input.h"
 #include "document/quovo_doc.h"
 #include "shell/app_texts.h"
 #include "shell/command_ids.h"
@@ -39,6 +40,7 @@ ImageView::ImageView(AppContext& app, CQuovoDoc& doc, int viewId, int windowNo, 
   FitViewToDocument(m_state, m_doc.m_imgInf);
   UpdateScrollRange();
   m_groups = MakeViewCommandGroups(*this, m_app);
+  m_toolInput = new ViewToolInput(*this, m_app);
 }
 
 ImageView::~ImageView() { m_doc.DetachView(this); }
@@ -250,6 +252,7 @@ void ImageView::paintEvent(QPaintEvent* event) {
                reinterpret_cast<uint32_t*>(part.bits()), part.bytesPerLine());
     painter.drawImage(rect.topLeft(), part);
   }
+  m_toolInput->PaintOverlay(painter);
 }
 
 void ImageView::resizeEvent(QResizeEvent* event) {
@@ -263,6 +266,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
   QPoint pos;
   const int level = LevelAt(event->position().toPoint(), pos);
   emit pointerMoved(this, level, pos);
+  if (m_toolInput->MouseMove(event)) return;
   QAbstractScrollArea::mouseMoveEvent(event);
 }
 
@@ -284,4 +288,39 @@ void ImageView::focusInEvent(QFocusEvent* event) {
   m_doc.SetActiveView(this);
   emit activated(this);
   QAbstractScrollArea::focusInEvent(event);
+}
+
+// The drawing tools get the pointer, the keys and the loss of the focus or of the pointer.
+void ImageView::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  if (!m_toolInput->MousePress(event)) QAbstractScrollArea::mousePressEvent(event);
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_toolInput->MouseRelease(event)) QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void ImageView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A double click is a second press of the tool.
+  if (!m_toolInput->MousePress(event)) QAbstractScrollArea::mouseDoubleClickEvent(event);
+}
+
+void ImageView::keyPressEvent(QKeyEvent* event) {
+  m_toolInput->KeyPress(event);
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+void ImageView::keyReleaseEvent(QKeyEvent* event) {
+  m_toolInput->KeyRelease(event);
+  QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void ImageView::focusOutEvent(QFocusEvent* event) {
+  m_toolInput->EndDrag();
+  QAbstractScrollArea::focusOutEvent(event);
+}
+
+bool ImageView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::Hide) m_toolInput->EndDrag();
+  return QAbstractScrollArea::viewportEvent(event);
 }

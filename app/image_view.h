@@ -18,6 +18,7 @@
 
 class AppContext;
 class CQuovoDoc;
+class ViewToolInput;
 
 class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTarget {
   Q_OBJECT
@@ -55,6 +56,8 @@ class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTa
   int LevelAt(const QPoint& viewportPoint, QPoint& levelPos) const;
   // Window point of the layout's top-left corner.
   QPoint Origin() const;
+  // The drawing tools' handling of this view's pointer and keys.
+  ViewToolInput* ToolInput() const { return m_toolInput; }
 
  signals:
   // The pointer moved over the view: level -1 when it is over no level.
@@ -75,6 +78,13 @@ class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTa
   void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   RenderParams Params() const;
@@ -92,4 +102,5 @@ class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTa
   int m_id;
   int m_windowNo;
   ViewState m_state;
+  ViewToolInput* m_toolInput = nullptr;
 };

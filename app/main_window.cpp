@@ -24,11 +24,14 @@
 
 #include "app/app_context.h"
 #include "app/child_frame.h"
+#include "app/colour_picker_dialog.h"
 #include "app/command_actions.h"
 #include "app/image_view.h"
 #include "app/info_window.h"
 #include "app/palette_window.h"
 #include "app/status_progress.h"
+#include "app/tool_window.h"
+#include "app/view_tool_input.h"
 #include "document/quovo_doc.h"
 #include "platform/message_box.h"
 #include "shell/command_ids.h"
@@ -58,6 +61,15 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), 
   m_palette = new PaletteWindow(*this);
   addDockWidget(Qt::LeftDockWidgetArea, m_palette);
   m_palette->hide();
+  m_toolWindow = new ToolWindow(m_app.Tools(), this);
+  addDockWidget(Qt::LeftDockWidgetArea, m_toolWindow);
+  m_toolWindow->SetCommandRunner([this](int id) { RunCommand(id); },
+                                 [this] { return ActiveView() != nullptr; });
+  SetPickerEnvironment({[this](RGBA& pen) {
+                          pen = m_app.Tools().pen;
+                          return true;
+                        },
+                        [this] { return (m_app.Options().m_dwFlag & ENVF_ALPHA_CLAMP) != 0; }});
   m_recent.Load(m_app.Profile());
   m_actions->SetRecentFiles(m_recent.Entries());
   connect(m_actions, &CommandActions::triggered, this, &MainWindow::RunCommand);
@@ -79,6 +91,7 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), 
 }
 
 MainWindow::~MainWindow() {
+  SetPickerEnvironment({});
   m_app.Plugins().SetProgressIndicator(nullptr);
   m_palette->Shutdown();
   // Closing the frame hides the MDI area, which must not call back into a window going away.
@@ -246,6 +259,9 @@ ChildFrame* MainWindow::OpenFrame(CQuovoDoc& doc) {
   connect(view, &ImageView::pointerMoved, this, &MainWindow::ViewPointerMoved);
   connect(view, &ImageView::contextMenuAt, this, &MainWindow::ShowContextMenu);
   connect(view, &ImageView::activated, this, [this](ImageView*) { UpdateCommands(); });
+  connect(view->ToolInput(), &ViewToolInput::toolText, m_info, &InfoWindow::SetToolText);
+  connect(view->ToolInput(), &ViewToolInput::penChanged, m_toolWindow, &ToolWindow::Refresh);
+  connect(view->ToolInput(), &ViewToolInput::edited, this, &MainWindow::UpdateCommands);
   connect(frame, &QWidget::windowTitleChanged, this, &MainWindow::UpdateWindowTitle);
   // New frames cascade from the top-left corner.
   const QSize area = m_mdi->viewport()->size();

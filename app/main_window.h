@@ -29,6 +29,7 @@ class QAction;
 class QMdiSubWindow;
 class QToolBar;
 class StatusProgress;
+class ToolWindow;
 
 class MainWindow : public QMainWindow, public ICommandTarget {
   Q_OBJECT
@@ -56,6 +57,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   CommandActions& Actions() const { return *m_actions; }
   InfoWindow* Info() const { return m_info; }
   PaletteWindow* Palette() const { return m_palette; }
+  ToolWindow* Tools() const { return m_toolWindow; }
   StatusProgress* Progress() const { return m_progress; }
   AppContext& App() const { return m_app; }
 
@@ -124,6 +126,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   StatusProgress* m_progress;
   InfoWindow* m_info;
   PaletteWindow* m_palette = nullptr;
+  ToolWindow* m_toolWindow;
   QToolBar* m_toolBars[3] = {};  // file, edit, view
   std::vector<QAction*> m_windowList;
   CRecentFileList m_recent;

@@ -9,6 +9,7 @@
 #include "app/info_window.h"
 #include "app/main_window.h"
 #include "app/options_sheet.h"
+#include "app/tool_window.h"
 #include "shell/command_ids.h"
 #include "shell/view_options.h"
 
@@ -23,6 +24,7 @@ bool MainWindow::OnViewCommand(int id) {
   switch (id) {
     case CMD_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); return true;
     case CMD_WND_INFO: m_info->setVisible(!m_info->isVisible()); return true;
+    case CMD_WND_TOOL: m_toolWindow->setVisible(!m_toolWindow->isVisible()); return true;
     case CMD_VIEW_GRID:
       m_app.Options().m_dwFlag ^= ENVF_GRID;
       RedrawAllViews();
@@ -48,6 +50,10 @@ bool MainWindow::OnUpdateViewCommand(int id, CmdUi& ui) {
     case CMD_WND_INFO:
       ui.enabled = true;
       ui.checked = m_info->isVisible();
+      return true;
+    case CMD_WND_TOOL:
+      ui.enabled = true;
+      ui.checked = m_toolWindow->isVisible();
       return true;
     case CMD_VIEW_GRID:
       ui.enabled = true;

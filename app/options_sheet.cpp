@@ -3,7 +3,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -19,40 +18,24 @@
 #include <algorithm>
 
 #include "app/app_context.h"
+#include "app/colour_button.h"
 #include "app/qt_app_dialogs.h"
 #include "formats/filter_list.h"
 #include "shell/app_texts.h"
 
 namespace {
 
-QColor ToQColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-uint32_t FromQColor(const QColor& c) {
-  return EnvColour(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
-}
-
-// A button showing a colour; clicking it opens the colour dialog.
-class ColourButton : public QPushButton {
+// A colour button of the sheet: a CColBtn that opens the picker on a click and holds an
+// environment colour (red in the lowest byte); `text` names it for tips and accessibility.
+class ColourButton : public CColBtn {
  public:
-  ColourButton(const QString& text, uint32_t colour, QWidget* parent)
-      : QPushButton(text, parent), m_colour(colour) {
-    Paint();
-    connect(this, &QPushButton::clicked, this, [this] {
-      const QColor c = QColorDialog::getColor(ToQColor(m_colour), this);
-      if (c.isValid()) {
-        m_colour = FromQColor(c);
-        Paint();
-      }
-    });
+  ColourButton(const QString& text, uint32_t colour, QWidget* parent) : CColBtn(CLRBTN_CLICK, parent) {
+    setToolTip(text);
+    setAccessibleName(text);
+    SetColor(
+        RGBA{uint8_t(colour & 0xFF), uint8_t((colour >> 8) & 0xFF), uint8_t((colour >> 16) & 0xFF), 255});
   }
-  uint32_t Colour() const { return m_colour; }
-
- private:
-  void Paint() {
-    QPixmap swatch(24, 14);
-    swatch.fill(ToQColor(m_colour));
-    setIcon(QIcon(swatch));
-  }
-  uint32_t m_colour;
+  uint32_t Colour() const { return EnvColour(Color().r, Color().g, Color().b); }
 };
 
 QRadioButton* Radio(const char* text, QButtonGroup* group, int id, QWidget* parent) {
@@ -152,7 +135,8 @@ OptionsSheet::OptionsSheet(AppContext& app, const CEnvOpt& options, int page, QW
   gl->addWidget(c.gridSize, 0, 1);
   gl->addWidget(new QLabel(QStringLiteral("ピクセル  (1以上)"), grid), 0, 2);
   c.gridColour = new ColourButton(QStringLiteral("グリッドの色"), options.m_dwGridCol, grid);
-  gl->addWidget(c.gridColour, 1, 0);
+  gl->addWidget(new QLabel(QStringLiteral("グリッドの色"), grid), 1, 0);
+  gl->addWidget(c.gridColour, 1, 1);
   gl->setRowStretch(2, 1);
   gl->setColumnStretch(3, 1);
   m_tabs->addTab(grid, QStringLiteral("グリッド"));

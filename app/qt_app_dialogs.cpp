@@ -2,7 +2,6 @@
 #include "app/qt_app_dialogs.h"
 
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -10,11 +9,13 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/colour_button.h"
 #include "formats/filter_list.h"
 #include "settings/profile.h"
 #include "shell/recent_files.h"
@@ -109,21 +110,17 @@ bool QtAppDialogs::AskNewImage(NewImageParams& params) {
   height->setValue(params.height);
   form->addRow(QStringLiteral("幅(&W)"), width);
   form->addRow(QStringLiteral("高さ(&H)"), height);
-  RGBA colour = params.colour;
-  auto* colourButton = new QPushButton(QStringLiteral("初期化カラー(&C)"), &dlg);
-  auto paint = [colourButton, &colour] {
-    QPixmap swatch(24, 14);
-    swatch.fill(QColor(colour.r, colour.g, colour.b));
-    colourButton->setIcon(QIcon(swatch));
-  };
-  paint();
-  QObject::connect(colourButton, &QPushButton::clicked, &dlg, [&] {
-    const QColor c = QColorDialog::getColor(QColor(colour.r, colour.g, colour.b), &dlg);
-    if (!c.isValid()) return;
-    colour = RGBA{uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), colour.a};
-    paint();
-  });
-  form->addRow(QString(), colourButton);
+  // The initial colour: a colour button with its values as text beside it.
+  auto* colourButton = new CColBtn(CLRBTN_CLICK | CLRBTN_TEXT, &dlg);
+  colourButton->setObjectName(QStringLiteral("newImageColour"));
+  colourButton->setFixedSize(40, 40);
+  auto* colourText = new QLabel(&dlg);
+  colourButton->SetValueLabel(colourText);
+  colourButton->SetColor(params.colour);
+  auto* colourRow = new QHBoxLayout;
+  colourRow->addWidget(colourButton);
+  colourRow->addWidget(colourText, 1);
+  form->addRow(QStringLiteral("初期化カラー(&C)"), colourRow);
   auto* modes = new QButtonGroup(&dlg);
   auto* direct = new QRadioButton(QStringLiteral("ダイレクトカラー(&D)"), &dlg);
   auto* indexed = new QRadioButton(QStringLiteral("インデックスカラー(&I)"), &dlg);
@@ -142,7 +139,7 @@ bool QtAppDialogs::AskNewImage(NewImageParams& params) {
   if (dlg.exec() != QDialog::Accepted) return false;
   params.width = width->value();
   params.height = height->value();
-  params.colour = colour;
+  params.colour = colourButton->Color();
   params.mode = modes->checkedId();
   return true;
 }

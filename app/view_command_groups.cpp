@@ -3,6 +3,7 @@
 
 #include "app/view_reduce_commands.h"
 #include "app/view_image_commands.h"
+#include "app/tool_commands.h"
 
 std::vector<std::unique_ptr<ICommandTarget>> MakeViewCommandGroups(ImageView& view, AppContext& app) {
   (void)view;
@@ -10,5 +11,6 @@ std::vector<std::unique_ptr<ICommandTarget>> MakeViewCommandGroups(ImageView& vi
   std::vector<std::unique_ptr<ICommandTarget>> groups;
   groups.push_back(MakeViewReduceCommands(view, app));
   groups.push_back(MakeImageCommands(view, app));
+  groups.push_back(MakeToolCommands(view));
   return groups;
 }
