@@ -4,7 +4,9 @@
 #include "app/palette_window.h"
 
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QMimeData>
+#include <optional>
 
 #include "app/bank_bar.h"
 #include "app/gui_fixture.h"
@@ -236,6 +238,21 @@ class ScriptedPalDialogs : public QtPalDialogs {
     count = countAnswer;
     return true;
   }
+  // The picker shows `preview` first, then answers `pick` (or cancels without one).
+  std::optional<RGBA> pick;
+  RGBA preview{1, 2, 3, 255};
+  std::function<void()> whilePreviewing;
+  bool PickColour(QWidget*, RGBA& colour, bool, const std::function<void(RGBA, bool)>& show) override {
+    show(preview, true);
+    if (whilePreviewing) whilePreviewing();
+    if (!pick) return false;
+    colour = *pick;
+    return true;
+  }
+  bool AskBankLoadMode(QWidget*, bool& replace) override {
+    replace = false;
+    return true;
+  }
 };
 
 TEST_F(PaletteWindowTest, MenuCommandsFollowTheirEnableRulesAndAskTheirDialogs) {
@@ -265,6 +282,60 @@ TEST_F(PaletteWindowTest, MenuCommandsFollowTheirEnableRulesAndAskTheirDialogs) 
   EXPECT_FALSE(pal()->isVisible());
   window->UpdateCommands();
   EXPECT_FALSE(MenuAction(CMD_WND_PAL)->isChecked());
+  pal()->SetDialogs(nullptr);
+}
+
+TEST_F(PaletteWindowTest, ColourChangePreviewsIntoTheSelectedEntriesAndRestoresOnCancel) {
+  const CImgInf img = testutil::PaletteImage(8, 4, 16, 1, 1, true);
+  CQuovoDoc& doc = Open(img);
+  ScriptedPalDialogs dialogs;
+  pal()->SetDialogs(&dialogs);
+  QTest::mouseClick(pal()->Grid(), Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(4));
+  QTest::mouseClick(pal()->Grid(), Qt::LeftButton, Qt::ControlModifier, PalGridWidget::BoxCentre(9));
+  std::vector<RGBA> seen;
+  dialogs.whilePreviewing = [&] {
+    for (int e : {3, 4, 9}) seen.push_back(doc.m_imgInf.Pal(0)->m_pCol[e]);
+  };
+  ClickMenu(CMD_PAL_CHANGE_COL);  // cancelled
+  EXPECT_EQ(seen, (std::vector<RGBA>{img.Pal(0)->m_pCol[3], dialogs.preview, dialogs.preview}));
+  EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, img));
+  EXPECT_FALSE(doc.m_histMng.CanUndo());
+  dialogs.pick = RGBA{9, 8, 7, 6};
+  ClickMenu(CMD_PAL_CHANGE_COL);
+  EXPECT_EQ(doc.m_imgInf.Pal(0)->m_pCol[4], *dialogs.pick);
+  EXPECT_EQ(doc.m_imgInf.Pal(0)->m_pCol[9], *dialogs.pick);
+  EXPECT_EQ(doc.m_imgInf.Pal(0)->m_pCol[5], img.Pal(0)->m_pCol[5]);
+  ClickMenu(CMD_EDIT_UNDO);
+  EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, img));
+  pal()->SetDialogs(nullptr);
+}
+
+TEST_F(PaletteWindowTest, BankSavedThroughThePluginLoadsBackAppended) {
+  CImgInf img = testutil::PaletteImage(4, 4, 16);
+  Open(img);
+  ScriptedPalDialogs answers;
+  pal()->SetDialogs(&answers);
+  const std::string path = dir / "bank.pal";
+  dialogs.saveAnswers.push_back(path);
+  ClickMenu(CMD_PAL_BANK_SAVE);  // one bank: saved without asking which
+  ASSERT_EQ(dialogs.saveAsked, 1);
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
+  CImgInf other = testutil::PaletteImage(4, 4, 32, 2);
+  CQuovoDoc& doc = Open(other);
+  dialogs.openAnswers.push_back({path});
+  ClickMenu(CMD_PAL_BANK_LOAD);
+  EXPECT_TRUE(messages.shown.empty());
+  ASSERT_EQ(doc.m_imgInf.PalNum(), 3);
+  const CPalDatIf& loaded = *doc.m_imgInf.Pal(2);
+  EXPECT_EQ(loaded.m_nColNum, 32);  // the document's colour count
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(loaded.m_pCol[i].r, img.Pal(0)->m_pCol[i].r);
+    EXPECT_EQ(loaded.m_pCol[i].b, img.Pal(0)->m_pCol[i].b);
+  }
+  EXPECT_EQ(pal()->Panel().CurBank(), 2);
+  EXPECT_EQ(window->ActiveView()->CurrentBank(), 2);
+  ClickMenu(CMD_EDIT_UNDO);
+  EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, other));
   pal()->SetDialogs(nullptr);
 }
 
