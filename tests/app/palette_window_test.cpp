@@ -11,6 +11,7 @@
 #include "app/bank_bar.h"
 #include "app/gui_fixture.h"
 #include "app/pal_panel_widget.h"
+#include "app/qt_clipboard.h"
 #include "editing/pal_edit.h"
 #include "editing/pal_panel.h"
 #include "platform/message_box.h"
@@ -199,6 +200,42 @@ TEST_F(PaletteWindowTest, BankDraggedWithinItsDocumentMoves) {
   EXPECT_EQ(doc.m_imgInf.Pal(3)->m_pCol[4], img.Pal(1)->m_pCol[4]);
   EXPECT_EQ(doc.m_imgInf.Pal(1)->m_pCol[4], img.Pal(2)->m_pCol[4]);
   EXPECT_EQ(pal()->Panel().CurBank(), 3);
+}
+
+// Drops that cannot land are refused while the drag runs and change nothing.
+TEST_F(PaletteWindowTest, DamagedOrMisplacedDropsAreRefused) {
+  const CImgInf img = testutil::PaletteImage(4, 4, 16, 3);
+  CQuovoDoc& doc = Open(img);
+  ClipBytes bank;
+  ASSERT_TRUE(BuildPalBlock(img, 1, nullptr, bank));
+  ClipBytes cut(bank.begin(), bank.begin() + 12);
+  ClipBytes huge = bank;
+  huge[12] = 0xFF;  // n far beyond the bytes
+  huge[13] = 0xFF;
+  struct Case {
+    const char* name;
+    const char* format;
+    ClipBytes bytes;
+    bool onBar;
+    QPoint at;
+  };
+  const QPoint button5 = BankBar::ButtonRect(5).center();  // no bank 5 to overwrite
+  const Case cases[] = {
+      {"cut bank", kClipFmtPalBnk, cut, true, BankBar::ButtonRect(0).center()},
+      {"huge bank", kClipFmtPalBnk, huge, true, BankBar::ButtonRect(0).center()},
+      {"beyond the banks", kClipFmtPalBnk, bank, true, button5},
+      {"above the buttons", kClipFmtPalBnk, bank, true, QPoint(40, 10)},
+      {"cut colours", kClipFmtPalCol, cut, false, PalGridWidget::BoxCentre(0)},
+      {"beyond the colours", kClipFmtPalCol, bank, false, PalGridWidget::BoxCentre(40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QMimeData> data(MakeClipMimeData({{c.format, c.bytes}}));
+    QWidget* target = c.onBar ? static_cast<QWidget*>(pal()->Banks()) : pal()->Grid();
+    EXPECT_EQ(DropOn(target, data.get(), c.at), Qt::IgnoreAction);
+    EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, img));
+    EXPECT_FALSE(doc.m_histMng.CanUndo());
+  }
 }
 
 TEST_F(PaletteWindowTest, NavigationButtonsMoveTheBankWindow) {
