@@ -255,6 +255,40 @@ TEST_F(PaletteWindowTest, NavigationButtonsMoveTheBankWindow) {
   EXPECT_EQ(window->ActiveView()->CurrentBank(), 6);
 }
 
+TEST_F(PaletteWindowTest, DisplayModesDrawTheColourTheAlphaOrBoth) {
+  const CImgInf img = testutil::PaletteImage(4, 4, 16, 1, 1, true);
+  Open(img);
+  const RGBA c = img.Pal(0)->m_pCol[7];
+  const QRgb colour = qRgb(c.r, c.g, c.b), alpha = qRgb(c.a, c.a, c.a);
+  const QPoint centre = PalGridWidget::BoxCentre(7);
+  const struct {
+    int command;
+    QRgb top, bottom;  // inside the box: 3 pixels below its top, 2 above its bottom
+  } cases[] = {{CMD_PAL_VIEW_ALPHA, alpha, alpha},
+               {CMD_PAL_VIEW_RGBA, colour, alpha},
+               {CMD_PAL_VIEW_RGB, colour, colour}};
+  for (const auto& m : cases) {
+    SCOPED_TRACE(m.command);
+    ClickMenu(m.command);
+    EXPECT_TRUE(MenuAction(m.command)->isChecked());
+    const QImage shot = pal()->Grid()->grab().toImage();
+    EXPECT_EQ(shot.pixel(centre.x(), centre.y() - 5) & 0xFFFFFF, m.top & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(centre.x(), centre.y() + 5) & 0xFFFFFF, m.bottom & 0xFFFFFF);
+  }
+  // A selected box is outlined with black and white dashes, an unselected one is not.
+  QTest::mouseClick(pal()->Grid(), Qt::LeftButton, Qt::NoModifier, centre);
+  const QImage shot = pal()->Grid()->grab().toImage();
+  int black = 0, white = 0;
+  for (int x = 7 * 16; x < 8 * 16; ++x) {
+    const QRgb p = shot.pixel(x, 0) & 0xFFFFFF;
+    black += p == 0;
+    white += p == 0xFFFFFF;
+  }
+  EXPECT_EQ(black, 8);
+  EXPECT_EQ(white, 8);
+  EXPECT_NE(shot.pixel(6 * 16 + 8, 0) & 0xFFFFFF, 0u);
+}
+
 // Dialogs answered by the test: the delete replacement and the unify options.
 class ScriptedPalDialogs : public QtPalDialogs {
  public:
