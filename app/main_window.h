@@ -25,6 +25,7 @@ class InfoWindow;
 class PaletteWindow;
 class QMdiArea;
 class QMenu;
+class QMimeData;
 class QAction;
 class QMdiSubWindow;
 class QToolBar;
@@ -97,6 +98,9 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   // Edit commands that need no document (paste as new).
   bool OnAppEditCommand(int id);
   bool OnUpdateAppEditCommand(int id, CmdUi& ui);
+  // An image dropped as data (not as a file) opens as a new document, as paste as new does.
+  static bool CanDropImage(const QMimeData* data);
+  bool DropImage(const QMimeData* data);
   // View menu.
   bool OnViewCommand(int id);
   bool OnUpdateViewCommand(int id, CmdUi& ui);

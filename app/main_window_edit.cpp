@@ -1,5 +1,6 @@
 // The Edit menu: undo and redo of the active document, named after their steps; copying the
-// image to the clipboard, pasting a clipboard image into it or as a new document.
+// image to the clipboard, pasting a clipboard image into it or as a new document (and the
+// same for an image dropped on the window as data).
 #include <QMimeData>
 
 #include "app/app_context.h"
@@ -80,6 +81,19 @@ bool MainWindow::OnAppEditCommand(int id) {
   CImgInf pasted;
   if (!ReadClipboardImage(m_app, clip, pasted)) return true;
   if (CQuovoDoc* doc = m_app.Docs().PasteAsNew(pasted)) OpenFrame(*doc);
+  return true;
+}
+
+bool MainWindow::CanDropImage(const QMimeData* data) {
+  return CClipData::IsAvailable(MimeClipboard(data), CLIPK_ANYIMAGE);
+}
+
+bool MainWindow::DropImage(const QMimeData* data) {
+  const MimeClipboard dropped(data);
+  if (!CanDropImage(data)) return false;
+  CImgInf image;
+  if (ReadClipboardImage(m_app, dropped, image))
+    if (CQuovoDoc* doc = m_app.Docs().PasteAsNew(image)) OpenFrame(*doc);
   return true;
 }
 

@@ -68,6 +68,13 @@ bool RangeOk(QWidget* parent, QLineEdit* edit, int lo, int hi, int stringId, int
   return false;
 }
 
+// A row label whose mnemonic moves the focus to `buddy`.
+QLabel* Buddy(const char* text, QWidget* buddy) {
+  auto* label = new QLabel(U(text));
+  label->setBuddy(buddy);
+  return label;
+}
+
 QRadioButton* Radio(QVBoxLayout* box, QButtonGroup* group, const char* text, int id) {
   auto* r = new QRadioButton(U(text));
   group->addButton(r, id);
@@ -161,7 +168,7 @@ bool QtPalDialogs::AskGradient(QWidget* parent, PalGradientPrm& prm, bool alpha,
   slopeText->setMinimumWidth(40);
   slopeRow->addWidget(slope);
   slopeRow->addWidget(slopeText);
-  colours->addRow(U("傾き(&K)"), slopeRow);
+  colours->addRow(Buddy("傾き(&K)", slope), slopeRow);
   auto* targets = new QGroupBox(U("対象"));
   auto* tbox = new QVBoxLayout(targets);
   auto* group = new QButtonGroup(&dlg.d);
@@ -223,8 +230,8 @@ bool QtPalDialogs::AskSort(QWidget* parent, PalSortPrm& prm, bool alpha, bool fr
   auto* r2 = new QHBoxLayout;
   r2->addWidget(achromatic);
   r2->addWidget(achroText);
-  form->addRow(U("分割角度(&D)"), r1);
-  form->addRow(U("無彩色判定レベル(&M)"), r2);
+  form->addRow(Buddy("分割角度(&D)", angle), r1);
+  form->addRow(Buddy("無彩色判定レベル(&M)", achromatic), r2);
   dlg.box->addLayout(form);
   auto* reverse = new QCheckBox(U("逆順(&V)"));
   reverse->setChecked(p.reverse);
@@ -361,7 +368,7 @@ bool QtPalDialogs::AskColourCount(QWidget* parent, int& count, const std::functi
   row->addWidget(edit);
   row->addWidget(new QLabel(U("色  (1～256)")));
   row->addStretch();
-  form->addRow(U("パレットカラー数の指定(&C)"), row);
+  form->addRow(Buddy("パレットカラー数の指定(&C)", edit), row);
   QLabel* lines[4];
   const char* names[4] = {"現在のパレットカラー数", "削除されるカラー数",
                           "削除されるカラーで使用中のカラー数", "追加されるカラー数"};
@@ -396,7 +403,7 @@ bool QtPalDialogs::AskBankCount(QWidget* parent, int current, int& count) {
   row->addWidget(edit);
   row->addWidget(new QLabel(U("バンク  (1～100)")));
   row->addStretch();
-  form->addRow(U("パレットバンク数(&B)"), row);
+  form->addRow(Buddy("パレットバンク数(&B)", edit), row);
   dlg.box->addLayout(form);
   int result = count;
   dlg.check = [&] { return RangeOk(&dlg.d, edit, 1, 100, IDS_PAL_COLNUM_RANGE_BANK, 100, result); };

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Starts quovo under Xvfb with a 16-colour picture of four banks' worth of colours, opens the
-# palette window, selects every colour and opens the sort and unify dialogs, taking a
-# screenshot of each step into build/screenshots/ (palette.png, palette-selected.png,
-# palette-sort.png, palette-unify.png, palette-menu.png).
+# Starts quovo under Xvfb with a 48-colour picture, opens the
+# palette window, selects colours, opens the grid's popup menu and each dialog of the palette
+# commands, taking a screenshot of each step into build/screenshots/palette*.png.
 # Usage: scripts/screenshot_palette.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,21 +22,30 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" "$1/palette.png" &
   pid=$!
   sleep 4
-  win=$(xdotool search --name "Quovo" | head -1)
-  xdotool windowactivate --sync "$win" || true
-  # View > palette window.
-  xdotool key alt+v; sleep 0.5; xdotool key p; sleep 1
+  # View menu > palette window, with the mouse (no window manager gives the keyboard focus).
+  xdotool mousemove 292 11 click 1; sleep 1
+  import -window root "$2/menu-view.png"
+  xdotool mousemove 357 101 click 1; sleep 1
   import -window root "$2/palette.png"
-  xdotool key shift+ctrl+a; sleep 1
+  # Entries 3..20 selected: shift-click on the grid (docked at the left, below the bank bar).
+  xdotool mousemove 60 165 click 1; sleep 0.3
+  xdotool keydown shift mousemove 76 181 click 1 keyup shift; sleep 1
   import -window root "$2/palette-selected.png"
-  xdotool key alt+p; sleep 0.7
+  xdotool mousemove 120 190 click 3; sleep 1
+  import -window root "$2/palette-popup.png"
+  xdotool key Escape; sleep 0.5
+  xdotool mousemove 225 11 click 1; sleep 1
   import -window root "$2/palette-menu.png"
-  xdotool key r; sleep 1
-  import -window root "$2/palette-sort.png"
   xdotool key Escape; sleep 0.5
-  xdotool key alt+p; sleep 0.5; xdotool key j; sleep 1
-  import -window root "$2/palette-unify.png"
-  xdotool key Escape; sleep 0.5
+  # The dialogs, each opened from the popup menu of the grid.
+  for item in tone:201 gradient:245 sort:267 rotate:517 unify:539 colours:563 banks:607; do
+    xdotool mousemove 120 190 click 3; sleep 0.8
+    xdotool mousemove 200 "${item#*:}" click 1; sleep 1.2
+    import -window root "$2/palette-${item%%:*}.png"
+    xdotool key Escape; sleep 0.6
+  done
+  kill $pid; wait $pid || true
+  exit 0
   kill $pid; wait $pid || true
 ' "$quovo" "$work" "$out"
 ls -l "$out"

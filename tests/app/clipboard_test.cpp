@@ -4,6 +4,7 @@
 // dropped on the window is refused by its loader. Under X11 (scripts/clipboard_test.sh) a
 // copied bitmap is read back by xclip and decoded by ImageMagick.
 #include <QClipboard>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include "app/pal_panel_widget.h"
 #include "app/palette_window.h"
 #include "app/qt_clipboard.h"
+#include "editing/image_clip.h"
 #include "model/clip_blocks.h"
 #include "shell/command_ids.h"
 
@@ -180,6 +182,30 @@ TEST_F(ClipboardTest, DroppedDamagedFileIsRefusedByItsLoader) {
   // A good file dropped the same way opens.
   drop(WritePng("good.png"));
   EXPECT_EQ(DocCount(), 1u);
+}
+
+TEST_F(ClipboardTest, ImageDroppedAsDataOpensAsANewDocumentAndADamagedOneIsRefused) {
+  const CImgInf img = testutil::PaletteImage(5, 3, 8, 1, 1, true);
+  std::vector<ClipItem> items;
+  ASSERT_TRUE(BuildImageCopy(img, 0, 0, items));
+  auto drop = [&](std::vector<ClipItem> what) {
+    std::unique_ptr<QMimeData> data(MakeClipMimeData(std::move(what)));
+    const QPoint at(200, 200);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent event(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &event);
+  };
+  drop(items);
+  ASSERT_EQ(DocCount(), 1u);
+  EXPECT_TRUE(testutil::SameContent(window->ActiveDocument()->m_imgInf, img));
+  items[0].bytes.resize(40);  // the content block cut short; no bitmap beside it
+  items.pop_back();
+  drop(items);
+  EXPECT_EQ(DocCount(), 1u);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, kClipUnreadableText);
 }
 
 // Under X11 only (scripts/clipboard_test.sh): what another program sees of the clipboard.

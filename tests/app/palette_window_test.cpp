@@ -4,11 +4,14 @@
 #include "app/palette_window.h"
 
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QMimeData>
+#include <optional>
 
 #include "app/bank_bar.h"
 #include "app/gui_fixture.h"
 #include "app/pal_panel_widget.h"
+#include "app/qt_clipboard.h"
 #include "editing/pal_edit.h"
 #include "editing/pal_panel.h"
 #include "platform/message_box.h"
@@ -199,6 +202,42 @@ TEST_F(PaletteWindowTest, BankDraggedWithinItsDocumentMoves) {
   EXPECT_EQ(pal()->Panel().CurBank(), 3);
 }
 
+// Drops that cannot land are refused while the drag runs and change nothing.
+TEST_F(PaletteWindowTest, DamagedOrMisplacedDropsAreRefused) {
+  const CImgInf img = testutil::PaletteImage(4, 4, 16, 3);
+  CQuovoDoc& doc = Open(img);
+  ClipBytes bank;
+  ASSERT_TRUE(BuildPalBlock(img, 1, nullptr, bank));
+  ClipBytes cut(bank.begin(), bank.begin() + 12);
+  ClipBytes huge = bank;
+  huge[12] = 0xFF;  // n far beyond the bytes
+  huge[13] = 0xFF;
+  struct Case {
+    const char* name;
+    const char* format;
+    ClipBytes bytes;
+    bool onBar;
+    QPoint at;
+  };
+  const QPoint button5 = BankBar::ButtonRect(5).center();  // no bank 5 to overwrite
+  const Case cases[] = {
+      {"cut bank", kClipFmtPalBnk, cut, true, BankBar::ButtonRect(0).center()},
+      {"huge bank", kClipFmtPalBnk, huge, true, BankBar::ButtonRect(0).center()},
+      {"beyond the banks", kClipFmtPalBnk, bank, true, button5},
+      {"above the buttons", kClipFmtPalBnk, bank, true, QPoint(40, 10)},
+      {"cut colours", kClipFmtPalCol, cut, false, PalGridWidget::BoxCentre(0)},
+      {"beyond the colours", kClipFmtPalCol, bank, false, PalGridWidget::BoxCentre(40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QMimeData> data(MakeClipMimeData({{c.format, c.bytes}}));
+    QWidget* target = c.onBar ? static_cast<QWidget*>(pal()->Banks()) : pal()->Grid();
+    EXPECT_EQ(DropOn(target, data.get(), c.at), Qt::IgnoreAction);
+    EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, img));
+    EXPECT_FALSE(doc.m_histMng.CanUndo());
+  }
+}
+
 TEST_F(PaletteWindowTest, NavigationButtonsMoveTheBankWindow) {
   Open(testutil::PaletteImage(4, 4, 4, 20));
   BankBar* bar = pal()->Banks();
@@ -214,6 +253,40 @@ TEST_F(PaletteWindowTest, NavigationButtonsMoveTheBankWindow) {
   QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, BankBar::ButtonRect(2).center());
   EXPECT_EQ(panel.CurBank(), 6);
   EXPECT_EQ(window->ActiveView()->CurrentBank(), 6);
+}
+
+TEST_F(PaletteWindowTest, DisplayModesDrawTheColourTheAlphaOrBoth) {
+  const CImgInf img = testutil::PaletteImage(4, 4, 16, 1, 1, true);
+  Open(img);
+  const RGBA c = img.Pal(0)->m_pCol[7];
+  const QRgb colour = qRgb(c.r, c.g, c.b), alpha = qRgb(c.a, c.a, c.a);
+  const QPoint centre = PalGridWidget::BoxCentre(7);
+  const struct {
+    int command;
+    QRgb top, bottom;  // inside the box: 3 pixels below its top, 2 above its bottom
+  } cases[] = {{CMD_PAL_VIEW_ALPHA, alpha, alpha},
+               {CMD_PAL_VIEW_RGBA, colour, alpha},
+               {CMD_PAL_VIEW_RGB, colour, colour}};
+  for (const auto& m : cases) {
+    SCOPED_TRACE(m.command);
+    ClickMenu(m.command);
+    EXPECT_TRUE(MenuAction(m.command)->isChecked());
+    const QImage shot = pal()->Grid()->grab().toImage();
+    EXPECT_EQ(shot.pixel(centre.x(), centre.y() - 5) & 0xFFFFFF, m.top & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(centre.x(), centre.y() + 5) & 0xFFFFFF, m.bottom & 0xFFFFFF);
+  }
+  // A selected box is outlined with black and white dashes, an unselected one is not.
+  QTest::mouseClick(pal()->Grid(), Qt::LeftButton, Qt::NoModifier, centre);
+  const QImage shot = pal()->Grid()->grab().toImage();
+  int black = 0, white = 0;
+  for (int x = 7 * 16; x < 8 * 16; ++x) {
+    const QRgb p = shot.pixel(x, 0) & 0xFFFFFF;
+    black += p == 0;
+    white += p == 0xFFFFFF;
+  }
+  EXPECT_EQ(black, 8);
+  EXPECT_EQ(white, 8);
+  EXPECT_NE(shot.pixel(6 * 16 + 8, 0) & 0xFFFFFF, 0u);
 }
 
 // Dialogs answered by the test: the delete replacement and the unify options.
@@ -234,6 +307,21 @@ class ScriptedPalDialogs : public QtPalDialogs {
   }
   bool AskColourCount(QWidget*, int& count, const std::function<PalCountInfo(int)>&) override {
     count = countAnswer;
+    return true;
+  }
+  // The picker shows `preview` first, then answers `pick` (or cancels without one).
+  std::optional<RGBA> pick;
+  RGBA preview{1, 2, 3, 255};
+  std::function<void()> whilePreviewing;
+  bool PickColour(QWidget*, RGBA& colour, bool, const std::function<void(RGBA, bool)>& show) override {
+    show(preview, true);
+    if (whilePreviewing) whilePreviewing();
+    if (!pick) return false;
+    colour = *pick;
+    return true;
+  }
+  bool AskBankLoadMode(QWidget*, bool& replace) override {
+    replace = false;
     return true;
   }
 };
@@ -265,6 +353,60 @@ TEST_F(PaletteWindowTest, MenuCommandsFollowTheirEnableRulesAndAskTheirDialogs) 
   EXPECT_FALSE(pal()->isVisible());
   window->UpdateCommands();
   EXPECT_FALSE(MenuAction(CMD_WND_PAL)->isChecked());
+  pal()->SetDialogs(nullptr);
+}
+
+TEST_F(PaletteWindowTest, ColourChangePreviewsIntoTheSelectedEntriesAndRestoresOnCancel) {
+  const CImgInf img = testutil::PaletteImage(8, 4, 16, 1, 1, true);
+  CQuovoDoc& doc = Open(img);
+  ScriptedPalDialogs dialogs;
+  pal()->SetDialogs(&dialogs);
+  QTest::mouseClick(pal()->Grid(), Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(4));
+  QTest::mouseClick(pal()->Grid(), Qt::LeftButton, Qt::ControlModifier, PalGridWidget::BoxCentre(9));
+  std::vector<RGBA> seen;
+  dialogs.whilePreviewing = [&] {
+    for (int e : {3, 4, 9}) seen.push_back(doc.m_imgInf.Pal(0)->m_pCol[e]);
+  };
+  ClickMenu(CMD_PAL_CHANGE_COL);  // cancelled
+  EXPECT_EQ(seen, (std::vector<RGBA>{img.Pal(0)->m_pCol[3], dialogs.preview, dialogs.preview}));
+  EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, img));
+  EXPECT_FALSE(doc.m_histMng.CanUndo());
+  dialogs.pick = RGBA{9, 8, 7, 6};
+  ClickMenu(CMD_PAL_CHANGE_COL);
+  EXPECT_EQ(doc.m_imgInf.Pal(0)->m_pCol[4], *dialogs.pick);
+  EXPECT_EQ(doc.m_imgInf.Pal(0)->m_pCol[9], *dialogs.pick);
+  EXPECT_EQ(doc.m_imgInf.Pal(0)->m_pCol[5], img.Pal(0)->m_pCol[5]);
+  ClickMenu(CMD_EDIT_UNDO);
+  EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, img));
+  pal()->SetDialogs(nullptr);
+}
+
+TEST_F(PaletteWindowTest, BankSavedThroughThePluginLoadsBackAppended) {
+  CImgInf img = testutil::PaletteImage(4, 4, 16);
+  Open(img);
+  ScriptedPalDialogs answers;
+  pal()->SetDialogs(&answers);
+  const std::string path = dir / "bank.pal";
+  dialogs.saveAnswers.push_back(path);
+  ClickMenu(CMD_PAL_BANK_SAVE);  // one bank: saved without asking which
+  ASSERT_EQ(dialogs.saveAsked, 1);
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
+  CImgInf other = testutil::PaletteImage(4, 4, 32, 2);
+  CQuovoDoc& doc = Open(other);
+  dialogs.openAnswers.push_back({path});
+  ClickMenu(CMD_PAL_BANK_LOAD);
+  EXPECT_TRUE(messages.shown.empty());
+  ASSERT_EQ(doc.m_imgInf.PalNum(), 3);
+  const CPalDatIf& loaded = *doc.m_imgInf.Pal(2);
+  EXPECT_EQ(loaded.m_nColNum, 32);  // the document's colour count
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(loaded.m_pCol[i].r, img.Pal(0)->m_pCol[i].r);
+    EXPECT_EQ(loaded.m_pCol[i].b, img.Pal(0)->m_pCol[i].b);
+  }
+  EXPECT_EQ(pal()->Panel().CurBank(), 2);
+  EXPECT_EQ(window->ActiveView()->CurrentBank(), 2);
+  ClickMenu(CMD_EDIT_UNDO);
+  EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, other));
   pal()->SetDialogs(nullptr);
 }
 
