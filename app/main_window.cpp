@@ -361,7 +361,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() || CanDropImage(event->mimeData())) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls() || CanDropImage(event->mimeData()) ||
+      PaletteWindow::IsPaletteDrag(event->mimeData()))
+    event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!PaletteWindow::IsPaletteDrag(event->mimeData())) return;
+  // Colours and banks land on the palette window: the document window under the pointer
+  // becomes active so that the palette window shows it.
+  event->ignore();
+  const QPoint at = m_mdi->viewport()->mapFrom(this, event->position().toPoint());
+  const auto list = m_mdi->subWindowList(QMdiArea::StackingOrder);
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (!(*it)->isVisible() || !(*it)->geometry().contains(at)) continue;
+    auto* frame = qobject_cast<ChildFrame*>(*it);
+    if (frame && frame->View() && frame != m_mdi->activeSubWindow()) m_mdi->setActiveSubWindow(frame);
+    return;
+  }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {

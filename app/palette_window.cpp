@@ -144,6 +144,10 @@ Qt::DropAction PaletteWindow::RunDrag(QMimeData* data, QWidget* source) {
   return action;
 }
 
+bool PaletteWindow::IsPaletteDrag(const QMimeData* data) {
+  return MimeHasFormat(data, kClipFmtPalCol) || MimeHasFormat(data, kClipFmtPalBnk);
+}
+
 void PaletteWindow::TakePenFrom(int entry) {
   const CImgInf* img = m_panel.Content();
   const CPalDatIf* bank = img ? img->Pal(m_panel.CurBank()) : nullptr;
