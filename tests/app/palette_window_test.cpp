@@ -415,10 +415,15 @@ TEST_F(PaletteWindowTest, BankSavedThroughThePluginLoadsBackAppended) {
   Open(img);
   ScriptedPalDialogs answers;
   pal()->SetDialogs(&answers);
+  // A folder that does not exist: the plug-in framework reports the error.
+  dialogs.saveAnswers.push_back(dir / "missing/bank.pal");
+  ClickMenu(CMD_PAL_BANK_SAVE);
+  EXPECT_EQ(messages.shown.size(), 1u);
+  messages.shown.clear();
   const std::string path = dir / "bank.pal";
   dialogs.saveAnswers.push_back(path);
   ClickMenu(CMD_PAL_BANK_SAVE);  // one bank: saved without asking which
-  ASSERT_EQ(dialogs.saveAsked, 1);
+  ASSERT_EQ(dialogs.saveAsked, 2);
   ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
   CImgInf other = testutil::PaletteImage(4, 4, 32, 2);
   CQuovoDoc& doc = Open(other);
