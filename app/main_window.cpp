@@ -232,8 +232,9 @@ bool MainWindow::OnCommand(int id) {
 }
 
 bool MainWindow::OnUpdateCommand(int id, CmdUi& ui) {
-  return OnUpdateFileCommand(id, ui) || OnUpdateAppEditCommand(id, ui) || m_palette->OnUpdateCommand(id, ui) ||
-         OnUpdateViewCommand(id, ui) || OnUpdateWindowCommand(id, ui) || OnUpdateAppCommand(id, ui);
+  return OnUpdateFileCommand(id, ui) || OnUpdateAppEditCommand(id, ui) ||
+         m_palette->OnUpdateCommand(id, ui) || OnUpdateViewCommand(id, ui) || OnUpdateWindowCommand(id, ui) ||
+         OnUpdateAppCommand(id, ui);
 }
 
 ChildFrame* MainWindow::OpenFrame(CQuovoDoc& doc) {
