@@ -421,6 +421,10 @@ void MainWindow::SavePlacement() {
   info.rect = ToCRect(m_info->geometry());
   info.show = m_info->isVisible() ? kShowNormal : kShowHide;
   ::SavePlacement(m_app.Profile(), PLACED_INFO, info);
+  WindowPlacement pal;
+  pal.rect = ToCRect(m_palette->geometry());
+  pal.show = m_palette->isVisible() ? kShowNormal : kShowHide;
+  ::SavePlacement(m_app.Profile(), PLACED_PAL, pal);
 }
 
 void MainWindow::RestorePlacement() {
@@ -435,4 +439,10 @@ void MainWindow::RestorePlacement() {
   const RestoredPlacement info =
       ::RestorePlacement(PLACED_INFO, LoadPlacement(m_app.Profile(), PLACED_INFO, infoNow), infoNow, work);
   m_info->setVisible(info.show != kShowHide);
+  const CRect palNow = ToCRect(m_palette->geometry());
+  const RestoredPlacement pal =
+      ::RestorePlacement(PLACED_PAL, LoadPlacement(m_app.Profile(), PLACED_PAL, palNow), palNow, work);
+  // Shown only once the user has shown it: it needs more height than a small main window has.
+  const bool palStored = m_app.Profile().GetInt(PlacementSection(PLACED_PAL), "show", -1) >= 0;
+  m_palette->setVisible(palStored && pal.show != kShowHide);
 }

@@ -444,6 +444,19 @@ TEST_F(PaletteWindowTest, BankSavedThroughThePluginLoadsBackAppended) {
   pal()->SetDialogs(nullptr);
 }
 
+TEST_F(PaletteWindowTest, VisibilityIsKeptInTheStore) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    pal()->setVisible(shown);
+    window->SavePlacement();
+    EXPECT_EQ(app->Profile().GetInt("Window\\Pal", "show", -1), shown ? 1 : 0);
+    MainWindow restored(*app);
+    restored.RestorePlacement();
+    restored.show();
+    EXPECT_EQ(restored.Palette()->isVisible(), shown);
+  }
+}
+
 TEST_F(PaletteWindowTest, ClosingTheDocumentDetachesThePanel) {
   Open(testutil::PaletteImage(4, 4, 16));
   ASSERT_TRUE(pal()->Usable());
