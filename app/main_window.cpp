@@ -245,8 +245,9 @@ bool MainWindow::OnCommand(int id) {
 }
 
 bool MainWindow::OnUpdateCommand(int id, CmdUi& ui) {
-  return OnUpdateFileCommand(id, ui) || OnUpdateAppEditCommand(id, ui) || m_palette->OnUpdateCommand(id, ui) ||
-         OnUpdateViewCommand(id, ui) || OnUpdateWindowCommand(id, ui) || OnUpdateAppCommand(id, ui);
+  return OnUpdateFileCommand(id, ui) || OnUpdateAppEditCommand(id, ui) ||
+         m_palette->OnUpdateCommand(id, ui) || OnUpdateViewCommand(id, ui) || OnUpdateWindowCommand(id, ui) ||
+         OnUpdateAppCommand(id, ui);
 }
 
 ChildFrame* MainWindow::OpenFrame(CQuovoDoc& doc) {
@@ -377,7 +378,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() || CanDropImage(event->mimeData())) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls() || CanDropImage(event->mimeData()) ||
+      PaletteWindow::IsPaletteDrag(event->mimeData()))
+    event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!PaletteWindow::IsPaletteDrag(event->mimeData())) return;
+  // Colours and banks land on the palette window: the document window under the pointer
+  // becomes active so that the palette window shows it.
+  event->ignore();
+  const QPoint at = m_mdi->viewport()->mapFrom(this, event->position().toPoint());
+  const auto list = m_mdi->subWindowList(QMdiArea::StackingOrder);
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (!(*it)->isVisible() || !(*it)->geometry().contains(at)) continue;
+    auto* frame = qobject_cast<ChildFrame*>(*it);
+    if (frame && frame->View() && frame != m_mdi->activeSubWindow()) m_mdi->setActiveSubWindow(frame);
+    return;
+  }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
@@ -419,6 +437,10 @@ void MainWindow::SavePlacement() {
   info.rect = ToCRect(m_info->geometry());
   info.show = m_info->isVisible() ? kShowNormal : kShowHide;
   ::SavePlacement(m_app.Profile(), PLACED_INFO, info);
+  WindowPlacement pal;
+  pal.rect = ToCRect(m_palette->geometry());
+  pal.show = m_palette->isVisible() ? kShowNormal : kShowHide;
+  ::SavePlacement(m_app.Profile(), PLACED_PAL, pal);
 }
 
 void MainWindow::RestorePlacement() {
@@ -433,4 +455,10 @@ void MainWindow::RestorePlacement() {
   const RestoredPlacement info =
       ::RestorePlacement(PLACED_INFO, LoadPlacement(m_app.Profile(), PLACED_INFO, infoNow), infoNow, work);
   m_info->setVisible(info.show != kShowHide);
+  const CRect palNow = ToCRect(m_palette->geometry());
+  const RestoredPlacement pal =
+      ::RestorePlacement(PLACED_PAL, LoadPlacement(m_app.Profile(), PLACED_PAL, palNow), palNow, work);
+  // Shown only once the user has shown it: it needs more height than a small main window has.
+  const bool palStored = m_app.Profile().GetInt(PlacementSection(PLACED_PAL), "show", -1) >= 0;
+  m_palette->setVisible(palStored && pal.show != kShowHide);
 }

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -70,7 +72,13 @@ PaletteWindow::PaletteWindow(MainWindow& main)
   box->addWidget(m_selInfo);
   box->addStretch();
   body->setFixedWidth(m_grid->width() + 8);
-  setWidget(body);
+  // A short main window scrolls the panel instead of growing to hold it.
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(body);
+  scroll->setMinimumWidth(body->width() + scroll->verticalScrollBar()->sizeHint().width());
+  setWidget(scroll);
   m_panel.m_onBankChanged = [this](int bank) {
     if (m_view && &m_view->Document() == m_panel.Doc()) m_view->SetBank(bank);
   };
@@ -142,6 +150,10 @@ Qt::DropAction PaletteWindow::RunDrag(QMimeData* data, QWidget* source) {
   }
   m_dragOrigin = nullptr;
   return action;
+}
+
+bool PaletteWindow::IsPaletteDrag(const QMimeData* data) {
+  return MimeHasFormat(data, kClipFmtPalCol) || MimeHasFormat(data, kClipFmtPalBnk);
 }
 
 void PaletteWindow::TakePenFrom(int entry) {

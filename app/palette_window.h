@@ -54,6 +54,8 @@ class PaletteWindow : public QDockWidget, public ICommandTarget {
   // A drag of `data` from `source`; the attached document is its origin while it runs.
   Qt::DropAction RunDrag(QMimeData* data, QWidget* source);
   CQuovoDoc* DragOrigin() const { return m_dragOrigin; }
+  // Whether a data object carries colours or a bank.
+  static bool IsPaletteDrag(const QMimeData* data);
   // Tests replace the system's drag loop and the dialogs.
   using DragRunner = std::function<Qt::DropAction(QMimeData* data, QWidget* source)>;
   void SetDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }

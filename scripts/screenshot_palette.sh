@@ -31,6 +31,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   xdotool mousemove 60 165 click 1; sleep 0.3
   xdotool keydown shift mousemove 76 181 click 1 keyup shift; sleep 1
   import -window root "$2/palette-selected.png"
+  # A real drag: entry 5 moved to the front of the palette.
+  import -window root "$2/palette-before-drag.png"
+  xdotool mousemove 92 165 mousedown 1; sleep 0.3
+  for x in 80 60 40 20 8 5; do xdotool mousemove $x 165; sleep 0.2; done
+  xdotool mouseup 1; sleep 1
+  import -window root "$2/palette-dragged.png"
   xdotool mousemove 120 190 click 3; sleep 1
   import -window root "$2/palette-popup.png"
   xdotool key Escape; sleep 0.5

@@ -75,6 +75,21 @@ TEST_F(ClipboardTest, ImageCopiedInOneDocumentPastesIdenticallyIntoAnother) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(ClipboardTest, DirectImagePastedIntoAPaletteImageIsReducedOntoTheCurrentBank) {
+  const CImgInf palette = testutil::PaletteImage(8, 4, 16, 2, 1, true);
+  CImgInf direct(palette);
+  ASSERT_TRUE(direct.ConvIdx2Dir(0));
+  Open(direct);
+  ClickMenu(CMD_EDIT_COPY);
+  CImgInf blank(palette);
+  std::fill_n(blank.m_aryImg[0].m_pData, blank.m_aryImg[0].m_nSize, uint8_t(0));
+  CQuovoDoc& into = Open(blank);
+  ClickMenu(CMD_EDIT_PASTE);
+  // Every colour is an entry of bank 0: each pixel takes its old index back.
+  EXPECT_EQ(testutil::Bytes(into.m_imgInf.m_aryImg[0]), testutil::Bytes(palette.m_aryImg[0]));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(ClipboardTest, BitmapOfAnotherProgramPastesAsANewDocument) {
   QImage image(5, 3, QImage::Format_RGB32);
   for (int y = 0; y < 3; ++y)

@@ -142,6 +142,35 @@ TEST_F(PaletteWindowTest, ColoursFromAnotherBankAreCopiedOntoTheBoxUnderThePoint
       true);
 }
 
+TEST_F(PaletteWindowTest, ColoursDraggedOverAnotherDocumentWindowLandInItsPalette) {
+  const CImgInf a = testutil::PaletteImage(8, 4, 16, 1, 1, true);
+  CImgInf b = testutil::PaletteImage(8, 4, 16, 1, 1, true);
+  for (int i = 0; i < 16; ++i) b.Pal(0)->m_pCol[i] = RGBA{0, 0, 0, 255};
+  CQuovoDoc& docB = Open(b);
+  ChildFrame* frameB = frames.back();
+  CQuovoDoc& docA = Open(a);
+  frames.back()->move(frameB->geometry().bottomRight() + QPoint(10, 10));  // B stays uncovered
+  PalGridWidget* grid = pal()->Grid();
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(2));
+  pal()->SetDragRunner([&](QMimeData* data, QWidget*) {
+    // Over B's window on the way to the palette: B becomes the active document.
+    const QPoint overB = window->MdiArea()->viewport()->mapTo(window.get(), frameB->geometry().center());
+    const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(overB, allowed, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    QDragMoveEvent move(overB, allowed, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &move);
+    EXPECT_FALSE(move.isAccepted());  // nothing lands on the image itself
+    EXPECT_EQ(window->ActiveDocument(), &docB);
+    EXPECT_EQ(pal()->Panel().Doc(), &docB);
+    return DropOn(grid, data, PalGridWidget::BoxCentre(5));
+  });
+  Press(grid, PalGridWidget::BoxCentre(2));
+  DragMove(grid, PalGridWidget::BoxCentre(3));
+  EXPECT_EQ(docB.m_imgInf.Pal(0)->m_pCol[5], a.Pal(0)->m_pCol[2]);
+  EXPECT_TRUE(testutil::SameContent(docA.m_imgInf, a));
+}
+
 // A bank of another document dropped on the three zones of the button of bank 0.
 TEST_F(PaletteWindowTest, BankDroppedOnTheThreeZonesOfAButtonInsertsBeforeOverwritesOrInsertsAfter) {
   struct Case {
@@ -386,10 +415,15 @@ TEST_F(PaletteWindowTest, BankSavedThroughThePluginLoadsBackAppended) {
   Open(img);
   ScriptedPalDialogs answers;
   pal()->SetDialogs(&answers);
+  // A folder that does not exist: the plug-in framework reports the error.
+  dialogs.saveAnswers.push_back(dir / "missing/bank.pal");
+  ClickMenu(CMD_PAL_BANK_SAVE);
+  EXPECT_EQ(messages.shown.size(), 1u);
+  messages.shown.clear();
   const std::string path = dir / "bank.pal";
   dialogs.saveAnswers.push_back(path);
   ClickMenu(CMD_PAL_BANK_SAVE);  // one bank: saved without asking which
-  ASSERT_EQ(dialogs.saveAsked, 1);
+  ASSERT_EQ(dialogs.saveAsked, 2);
   ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
   CImgInf other = testutil::PaletteImage(4, 4, 32, 2);
   CQuovoDoc& doc = Open(other);
@@ -408,6 +442,19 @@ TEST_F(PaletteWindowTest, BankSavedThroughThePluginLoadsBackAppended) {
   ClickMenu(CMD_EDIT_UNDO);
   EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, other));
   pal()->SetDialogs(nullptr);
+}
+
+TEST_F(PaletteWindowTest, VisibilityIsKeptInTheStore) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    pal()->setVisible(shown);
+    window->SavePlacement();
+    EXPECT_EQ(app->Profile().GetInt("Window\\Pal", "show", -1), shown ? 1 : 0);
+    MainWindow restored(*app);
+    restored.RestorePlacement();
+    restored.show();
+    EXPECT_EQ(restored.Palette()->isVisible(), shown);
+  }
 }
 
 TEST_F(PaletteWindowTest, ClosingTheDocumentDetachesThePanel) {
