@@ -8,6 +8,7 @@
 
 #include "app/app_context.h"
 #include "app/app_dialogs.h"
+#include "app/col_rdct_progress_dialog.h"
 #include "app/image_op_dialogs.h"
 #include "app/image_op_memory.h"
 #include "app/image_view.h"
@@ -345,10 +346,14 @@ void ImageCommands::MipCreate() {
   memory.separate = choice.separate;
   const int wanted = choice.entry + 2;  // levels from the base level on
   const int bank = Bank();
+  // New levels of a palette image are mapped onto the bank by a reduction with its own dialog.
+  MipReduceRunner run;
+  if (img.GetImgType(0) == IMGTYPE_IDX) run = ColRdctRunner(&m_view, true);
   if (!choice.newWindow) {
     if (img.ImgNum() == wanted) return;
     RunWithProgress(&m_view, "ミップマップ作成", "ミップマップ作成処理中", [&](ProgressRange* prog) {
-      return Ops().MipCreate(wanted, bank, choice.separate, prog, {m_view.ViewId(), m_view.CurrentLevel()});
+      return Ops().MipCreate(wanted, bank, choice.separate, prog, {m_view.ViewId(), m_view.CurrentLevel()},
+                             run);
     });
     return;
   }
@@ -359,7 +364,8 @@ void ImageCommands::MipCreate() {
   if (result.ImgNum() < wanted) {
     const int rc =
         RunWithProgress(&m_view, "ミップマップ作成", "ミップマップ作成処理中", [&](ProgressRange* prog) {
-          return GenerateMipLevels(prog, result, result.ImgNum(), wanted - 1, bank, choice.separate);
+          return GenerateMipLevels(prog, result, result.ImgNum(), wanted - 1, bank, choice.separate, nullptr,
+                                   run);
         });
     if (rc != IMGRC_OK) return;
   }

@@ -225,7 +225,8 @@ int ImageDocOps::ExtendEdges(const TrsEdgCoExtPrm& prm, ProgressRange* prog) {
   return rc != IMGRC_OK ? rc : CommitReplace(kOpNameEdgeExt, std::move(result));
 }
 
-int ImageDocOps::MipCreate(int levels, int bank, bool separate, ProgressRange* prog, MipViewState view) {
+int ImageDocOps::MipCreate(int levels, int bank, bool separate, ProgressRange* prog, MipViewState view,
+                           const MipReduceRunner& run) {
   CImgInf& img = m_doc.Content();
   if (!img.IsImgValid(0) || levels < 1 || levels > kMaxLevels) return IMGRC_ERROR;
   const int have = img.ImgNum();
@@ -247,7 +248,7 @@ int ImageDocOps::MipCreate(int levels, int bank, bool separate, ProgressRange* p
   CImgInf result;
   int rc = CopyContent(img, result);
   int made = 0;
-  if (rc == IMGRC_OK) rc = GenerateMipLevels(prog, result, have, levels - 1, bank, separate, &made);
+  if (rc == IMGRC_OK) rc = GenerateMipLevels(prog, result, have, levels - 1, bank, separate, &made, run);
   if (rc != IMGRC_OK) return rc;
   if (made == 0) return IMGRC_OK;
   CHistScope scope(m_hist, kOpNameMipCreate);

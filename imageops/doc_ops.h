@@ -14,6 +14,7 @@
 #include "history/hist_mng.h"
 #include "history/hist_target.h"
 #include "imageops/composite.h"
+#include "imageops/mipmaps.h"
 #include "imageops/op_prms.h"
 #include "imageops/progress_range.h"
 
@@ -68,8 +69,9 @@ class ImageDocOps {
   int ExtendEdges(const TrsEdgCoExtPrm& prm, ProgressRange* prog);
 
   // In place: the image ends with `levels` levels (deeper ones removed, missing ones generated
-  // from level 0 through `bank`).
-  int MipCreate(int levels, int bank, bool separate, ProgressRange* prog, MipViewState view = {});
+  // from level 0 through `bank`; `run` runs the reduction of a palette image's new levels).
+  int MipCreate(int levels, int bank, bool separate, ProgressRange* prog, MipViewState view = {},
+                const MipReduceRunner& run = {});
   int MipDiscard(MipViewState view = {});
 
   // The composite of the files into the (palette) content; the report is the text to show.

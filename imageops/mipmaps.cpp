@@ -71,7 +71,7 @@ bool MakeMipLevel(CImgInf& image, int k, bool separate) {
 }
 
 int GenerateMipLevels(ProgressRange* prog, CImgInf& image, int first, int last, int bank, bool separate,
-                      int* made) {
+                      int* made, const MipReduceRunner& run) {
   if (made) *made = 0;
   if (last < first || first <= 0 || !image.IsImgValid(0)) return IMGRC_ERROR;
   first = std::min(first, kMaxLevels - 1);
@@ -118,8 +118,12 @@ int GenerateMipLevels(ProgressRange* prog, CImgInf& image, int first, int last, 
     prm.DeriveGroupLayout(colours);
     CColRdctEngine engine;
     engine.InitForImage(prm, &fresh, 0);
-    const int err = engine.RunNow();
-    if (err != RDCTERR_NONE) return err == RDCTERR_CANCELLED ? IMGRC_ABORTED : IMGRC_MEMORY;
+    if (run) {
+      if (!run(engine) || engine.Error() != RDCTERR_NONE)
+        return engine.Error() == RDCTERR_CANCELLED ? IMGRC_ABORTED : IMGRC_MEMORY;
+    } else if (const int err = engine.RunNow(); err != RDCTERR_NONE) {
+      return err == RDCTERR_CANCELLED ? IMGRC_ABORTED : IMGRC_MEMORY;
+    }
     auto reduced = engine.TakeResult();
     if (!reduced || reduced->GetImgType(0) != IMGTYPE_IDX || reduced->ImgNum() != count) return IMGRC_ERROR;
     if (!result.Append(*reduced, 0, count, 0, 0)) return IMGRC_ERROR;

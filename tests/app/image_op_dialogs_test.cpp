@@ -193,6 +193,9 @@ const OpCase kCases[] = {
     {"mipmaps-in-place", CMD_MIPMAP_CREATE, false, "mipmapDialog",
      [](ImageOpsTest& t) { t.App().ImageOps().mipmap.newWindow = false; },
      [](ImageDocOps& o, AppContext&) { return o.MipCreate(5, 0, true, nullptr); }},
+    {"mipmaps-palette", CMD_MIPMAP_CREATE, true, "mipmapDialog",
+     [](ImageOpsTest& t) { t.App().ImageOps().mipmap.newWindow = false; },
+     [](ImageDocOps& o, AppContext&) { return o.MipCreate(5, 0, true, nullptr); }},
     {"alpha-modify", CMD_ALPHA_MODIFY, false, "alphaModifyDialog",
      [](ImageOpsTest& t) {
        AlphaModifyChoice& c = t.App().ImageOps().alphaModify;

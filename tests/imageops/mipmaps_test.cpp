@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/result_text.h"
+#include "reduce/col_rdct_engine.h"
 #include "support/image_builders.h"
 
 namespace {
@@ -70,6 +73,52 @@ TEST(GenerateMipLevels, PaletteLevelsMapOntoTheBank) {
   EXPECT_EQ(l2.Cell(1, 0)[0], 1);
   EXPECT_EQ(l2.Cell(0, 1)[0], 2);
   EXPECT_EQ(l2.Cell(1, 1)[0], 3);
+}
+
+// A palette image's new levels go through the caller's reduction runner when it gives one; a
+// runner that fails or is cancelled leaves the image as it was.
+TEST(GenerateMipLevels, PaletteLevelsGoThroughTheRunner) {
+  const CImgInf before = testutil::PaletteImage(8, 8, 4);
+  struct Case {
+    const char* name;
+    std::function<bool(CColRdctEngine&)> run;
+    int rc;
+  };
+  const Case cases[] = {
+      {"runs", [](CColRdctEngine& e) { return e.RunNow() == RDCTERR_NONE; }, IMGRC_OK},
+      {"cancelled",
+       [](CColRdctEngine& e) {
+         // Cancelled as the dialog's button does, while the worker runs.
+         e.Start([&e](int code, int, int) {
+           if (code == RDCT_NOTIFY_STARTED) e.RequestCancel();
+         });
+         e.Wait();
+         return e.Error() == RDCTERR_NONE;
+       },
+       IMGRC_ABORTED},
+      {"failed", [](CColRdctEngine&) { return false; }, IMGRC_MEMORY},
+  };
+  CImgInf plain = before;
+  ASSERT_EQ(GenerateMipLevels(nullptr, plain, 1, 2, 0, false), IMGRC_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CImgInf img = before;
+    int calls = 0;
+    const int rc = GenerateMipLevels(nullptr, img, 1, 2, 0, false, nullptr, [&](CColRdctEngine& e) {
+      ++calls;
+      return c.run(e);
+    });
+    EXPECT_EQ(rc, c.rc);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(testutil::SameContent(img, rc == IMGRC_OK ? plain : before));
+  }
+  // Direct images need no reduction.
+  CImgInf direct = testutil::DirectImage(8, 8);
+  int calls = 0;
+  ASSERT_EQ(GenerateMipLevels(nullptr, direct, 1, 2, 0, false, nullptr,
+                              [&](CColRdctEngine&) { return ++calls, false; }),
+            IMGRC_OK);
+  EXPECT_EQ(calls, 0);
 }
 
 TEST(GenerateMipLevels, ABankOfOneColourGivesAPaletteImage) {
