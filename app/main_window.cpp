@@ -405,6 +405,10 @@ void MainWindow::SavePlacement() {
   info.rect = ToCRect(m_info->geometry());
   info.show = m_info->isVisible() ? kShowNormal : kShowHide;
   ::SavePlacement(m_app.Profile(), PLACED_INFO, info);
+  WindowPlacement tool;
+  tool.rect = ToCRect(m_toolWindow->geometry());
+  tool.show = m_toolWindow->isVisible() ? kShowNormal : kShowHide;
+  ::SavePlacement(m_app.Profile(), PLACED_TOOL, tool);
 }
 
 void MainWindow::RestorePlacement() {
@@ -419,4 +423,8 @@ void MainWindow::RestorePlacement() {
   const RestoredPlacement info =
       ::RestorePlacement(PLACED_INFO, LoadPlacement(m_app.Profile(), PLACED_INFO, infoNow), infoNow, work);
   m_info->setVisible(info.show != kShowHide);
+  const CRect toolNow = ToCRect(m_toolWindow->geometry());
+  const RestoredPlacement tool =
+      ::RestorePlacement(PLACED_TOOL, LoadPlacement(m_app.Profile(), PLACED_TOOL, toolNow), toolNow, work);
+  m_toolWindow->setVisible(tool.show != kShowHide);
 }

@@ -2,7 +2,8 @@
 # Starts quovo under Xvfb with a sample image and takes screenshots of the drawing tools and
 # the colour picker into build/screenshots/: tools-line.png (the tool window, a line being
 # dragged with its text in the information window), tools-drawn.png (after a few strokes),
-# picker.png (the picker opened from the pen button, H mode) and picker-r.png (R mode).
+# picker.png (the picker opened from the pen button on a colour taken with the eyedropper,
+# H mode) and picker-r.png (R mode).
 # The places clicked are those of the default layout of a 1024 x 720 main window.
 # Usage: scripts/screenshot_tools.sh [build-dir]
 set -euo pipefail
