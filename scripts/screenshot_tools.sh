@@ -3,7 +3,7 @@
 # the colour picker into build/screenshots/: tools-line.png (the tool window, a line being
 # dragged with its text in the information window), tools-drawn.png (after a few strokes),
 # picker.png (the picker opened from the pen button on a colour taken with the eyedropper,
-# H mode) and picker-r.png (R mode).
+# H mode), picker-r.png (R mode) and new-image.png (the new-image dialog's colour button).
 # The places clicked are those of the default layout of a 1024 x 720 main window.
 # Usage: scripts/screenshot_tools.sh [build-dir]
 set -euo pipefail
@@ -47,6 +47,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   import -window root "$2/picker.png"
   xdotool key alt+r; sleep 0.8
   import -window root "$2/picker-r.png"
+  xdotool key Escape; sleep 0.3
+  # The new-image dialog with its colour button and the button'"'"'s value text.
+  xdotool mousemove 28 41 click 1; sleep 1
+  import -window root "$2/new-image.png"
   xdotool key Escape; sleep 0.3
   # The picture changed: the program would ask whether to save it.
   kill -9 $pid; wait $pid || true
