@@ -202,9 +202,11 @@ class PickerDialog : public QDialog {
       : QDialog(parent), m_m(model), m_preview(preview) {
     setObjectName(QStringLiteral("colourPicker"));
     setWindowTitle(QStringLiteral("カラーピッカー"));
+    // Dialog units of the font, widened so that the spin buttons and the digits of our fonts
+    // fit the template's narrow edit fields.
     const QFontMetrics fm(font());
-    m_sx = std::max(1.5, fm.averageCharWidth() / 4.0);
-    m_sy = std::max(1.625, fm.height() / 8.0);
+    m_sx = std::max(2.0, fm.averageCharWidth() / 3.0);
+    m_sy = std::max(1.75, fm.height() / 8.0);
     setFixedSize(Dx(271), Dy(210));
     Build();
   }

@@ -441,6 +441,10 @@ void MainWindow::SavePlacement() {
   pal.rect = ToCRect(m_palette->geometry());
   pal.show = m_palette->isVisible() ? kShowNormal : kShowHide;
   ::SavePlacement(m_app.Profile(), PLACED_PAL, pal);
+  WindowPlacement tool;
+  tool.rect = ToCRect(m_toolWindow->geometry());
+  tool.show = m_toolWindow->isVisible() ? kShowNormal : kShowHide;
+  ::SavePlacement(m_app.Profile(), PLACED_TOOL, tool);
 }
 
 void MainWindow::RestorePlacement() {
@@ -461,4 +465,8 @@ void MainWindow::RestorePlacement() {
   // Shown only once the user has shown it: it needs more height than a small main window has.
   const bool palStored = m_app.Profile().GetInt(PlacementSection(PLACED_PAL), "show", -1) >= 0;
   m_palette->setVisible(palStored && pal.show != kShowHide);
+  const CRect toolNow = ToCRect(m_toolWindow->geometry());
+  const RestoredPlacement tool =
+      ::RestorePlacement(PLACED_TOOL, LoadPlacement(m_app.Profile(), PLACED_TOOL, toolNow), toolNow, work);
+  m_toolWindow->setVisible(tool.show != kShowHide);
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,12 +116,15 @@ bool QtAppDialogs::AskNewImage(NewImageParams& params) {
   colourButton->setObjectName(QStringLiteral("newImageColour"));
   colourButton->setFixedSize(40, 40);
   auto* colourText = new QLabel(&dlg);
+  colourText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   colourButton->SetValueLabel(colourText);
   colourButton->SetColor(params.colour);
   auto* colourRow = new QHBoxLayout;
   colourRow->addWidget(colourButton);
   colourRow->addWidget(colourText, 1);
-  form->addRow(QStringLiteral("初期化カラー(&C)"), colourRow);
+  auto* colourLabel = new QLabel(QStringLiteral("初期化カラー(&C)"), &dlg);
+  colourLabel->setBuddy(colourButton);
+  form->addRow(colourLabel, colourRow);
   auto* modes = new QButtonGroup(&dlg);
   auto* direct = new QRadioButton(QStringLiteral("ダイレクトカラー(&D)"), &dlg);
   auto* indexed = new QRadioButton(QStringLiteral("インデックスカラー(&I)"), &dlg);

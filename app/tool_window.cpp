@@ -80,6 +80,9 @@ ToolWindow::ToolWindow(ToolState& tools, QWidget* parent)
   layout->addLayout(penRow);
   layout->addStretch(1);
   setWidget(body);
+  // The chosen tool and channels stand out.
+  body->setStyleSheet(QStringLiteral(
+      "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); }"));
 
   connect(m_toolGroup, &QButtonGroup::idClicked, this, [this](int id) { m_tools.tool = id; });
   connect(m_channelGroup, &QButtonGroup::idClicked, this, [this](int id) { m_tools.channel = id; });

@@ -18,6 +18,8 @@
 
 #include "app/colour_button.h"
 #include "app/colour_picker_dialog.h"
+#include "app/gui_fixture.h"
+#include "app/options_sheet.h"
 #include "model/col_picker.h"
 
 namespace {
@@ -277,6 +279,28 @@ TEST(ColourButton, TakesThePickedColourAndShowsItsValues) {
   EXPECT_EQ(changed[0], (RGBA{255, 1, 16, 40}));
   EXPECT_EQ(button.Color(), changed[0]);
   EXPECT_EQ(label.text(), QStringLiteral("R：255(FF)\nG：  1(01)\nB： 16(10)"));
+}
+
+using ColourButtonDialogTest = GuiTest;
+
+TEST_F(ColourButtonDialogTest, TheOptionsSheetPicksItsColoursWithThePicker) {
+  CEnvOpt options;
+  options.m_dwGridCol = EnvColour(1, 2, 3);
+  OptionsSheet sheet(*app, options, OptionsSheet::kPageGrid, window.get());
+  CColBtn* grid = nullptr;
+  for (CColBtn* b : sheet.findChildren<CColBtn*>())
+    if (b->accessibleName() == QStringLiteral("グリッドの色")) grid = b;
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->Color(), (RGBA{1, 2, 3, 255}));
+  EXPECT_EQ(grid->Flags(), CLRBTN_CLICK);
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    Type(Edit(*dlg, "R"), "200");
+    dlg->findChild<QAbstractButton*>(QStringLiteral("okButton"))->click();
+  });
+  grid->click();
+  EXPECT_EQ(sheet.Edited().m_dwGridCol, EnvColour(200, 2, 3));
 }
 
 }  // namespace

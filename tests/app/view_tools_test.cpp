@@ -255,6 +255,10 @@ TEST_F(ToolTest, TheZoomToolStepsAndZoomsToARectangle) {
   const int expected =
       std::min(int(std::lround(client.width() * 100.0 / 13)), int(std::lround(client.height() * 100.0 / 10)));
   EXPECT_EQ(view->State().zoom, std::clamp(expected, 1, 3200));
+  // Zooming out stops at 1 %.
+  view->SetZoom(1, nullptr, true);
+  Click(view, view->viewport()->rect().center(), Qt::ControlModifier);
+  EXPECT_EQ(view->State().zoom, 1);
   // A double click on the zoom tool's button: 100 %.
   QTest::mouseDClick(window->Tools()->ToolButton(CMD_TOOL_ZOOM), Qt::LeftButton);
   EXPECT_EQ(view->State().zoom, 100);
@@ -269,6 +273,14 @@ TEST_F(ToolTest, TheToolWindowTogglesAndChoosesChannels) {
   EXPECT_FALSE(tools->isVisible());
   window->UpdateCommands();
   EXPECT_FALSE(MenuAction(CMD_WND_TOOL)->isChecked());
+  // Hidden, it stays hidden at the next start.
+  window->SavePlacement();
+  {
+    MainWindow again(*app);
+    again.RestorePlacement();
+    again.show();
+    EXPECT_FALSE(again.Tools()->isVisible());
+  }
   ClickMenu(CMD_WND_TOOL);
   EXPECT_TRUE(tools->isVisible());
   // Drawing into the alpha channel only leaves red, green and blue alone.
