@@ -129,6 +129,7 @@ bool AskJpeg(QWidget* parent, CodecOptionsRequest& request) {
   spin->setRange(0, 100);
   spinLabel->setBuddy(spin);
   auto* presets = new QComboBox(quality);
+  presets->setObjectName(QStringLiteral("qualityPreset"));
   for (const char* t : {"最低画質（容量優先）", "低画質", "標準画質", "高画質", "最高画質（画質優先）"})
     presets->addItem(QString::fromUtf8(t));
   ql->addWidget(spinLabel, 1, 0);

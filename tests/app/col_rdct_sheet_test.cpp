@@ -49,7 +49,7 @@ class SheetTest : public GuiTest {
       auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(fd, nullptr);
       fd->selectFile(path);
-      fd->accept();
+      static_cast<QDialog*>(fd)->accept();
     });
   }
 };
@@ -221,13 +221,17 @@ TEST_F(SheetTest, CancelAfterLoadingASettingsFileLeavesTheRecord) {
     Press(dlg, "設定の読み込み(&L)");
     ByText<QPushButton>(dlg, QStringLiteral("OK"))->click();
   });
-  EXPECT_TRUE(prm == stored);
+  CColRdctPrm expected;
+  ASSERT_TRUE(expected.LoadCrs(crs));
+  EXPECT_TRUE(prm == expected);
+  EXPECT_EQ(prm.m_nOutColNum, 32);
 }
 
 TEST_F(SheetTest, SettingsFileSaveFailureAndDefaults) {
   CColRdctPrm prm;
   prm.m_nOutColNum = 16;
-  const std::string bad = dir / "missing-folder/x.crs";
+  // A folder where no file can be made, even by the superuser.
+  const std::string bad = "/proc/quovex-test.crs";
   Run(prm, [&](QDialog& dlg) {
     AnswerFileDialog(QString::fromStdString(bad));
     Press(dlg, "設定の保存(&S)");
@@ -237,7 +241,10 @@ TEST_F(SheetTest, SettingsFileSaveFailureAndDefaults) {
   });
   ASSERT_FALSE(messages.shown.empty());
   EXPECT_EQ(messages.shown.back().text, bad + "\n\n保存に失敗しました。");
-  EXPECT_TRUE(prm == CColRdctPrm());
+  // The defaults, with the group layout derived as after every OK.
+  CColRdctPrm defaults;
+  defaults.DeriveGroupLayout(defaults.m_nOutColNum);
+  EXPECT_TRUE(prm == defaults);
 }
 
 TEST_F(SheetTest, StartButtonOnlyWhenOffered) {

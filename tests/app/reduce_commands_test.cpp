@@ -102,7 +102,7 @@ TEST_F(ReduceCommandTest, SheetStartGivesTheSameImageAsTheCommandLine) {
       auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(fd, nullptr);
       fd->selectFile(QString::fromStdString(crs));
-      fd->accept();
+      static_cast<QDialog*>(fd)->accept();
     });
     for (QPushButton* b : sheet->findChildren<QPushButton*>())
       if (b->text() == QStringLiteral("設定の読み込み(&L)")) b->click();
@@ -204,7 +204,7 @@ TEST_F(ReduceCommandTest, EventLoopKeepsTurningDuringALargeReduction) {
   ticker.stop();
   ASSERT_EQ(DocCount(), docs + 1);
   const CImgInf& result = app->Docs().Documents().back()->Content();
-  EXPECT_TRUE(result.IsPaletteImage());
+  EXPECT_EQ(result.GetImgType(0), IMGTYPE_IDX);
   // The run takes far longer than a few timer periods; a blocked interface thread would
   // have let the timer fire at most once or twice.
   EXPECT_GE(turnsWhileShown, 10) << "turns " << turns;
@@ -264,7 +264,7 @@ TEST_F(ReduceCommandTest, SizeLimitOpensTheBestFitAsANewDocumentForItsFormat) {
   ClickMenu(CMD_REDUCE_SIZE_LIMIT);
   ASSERT_EQ(DocCount(), docs + 1) << (messages.shown.empty() ? "" : messages.shown.back().text);
   CQuovoDoc* result = app->Docs().Documents().back().get();
-  EXPECT_TRUE(result->Content().IsPaletteImage());
+  EXPECT_EQ(result->Content().GetImgType(0), IMGTYPE_IDX);
   EXPECT_EQ(result->PathName(), (dir / "small.png"));
   EXPECT_EQ(result->m_nPluginIdx, app->Plugins().FindBuiltinProcess(0x7FFF000D));
   // The options went to the store.
