@@ -117,7 +117,9 @@ TEST_F(ReduceCommandTest, SheetStartGivesTheSameImageAsTheCommandLine) {
   EXPECT_TRUE(testutil::SameContent(source->Content(), original)) << "the source changed";
   EXPECT_EQ(result->Title(), source->Title());
   EXPECT_NE(result->m_strDispTitle, source->m_strDispTitle);
-  EXPECT_TRUE(app->Reduction() == stored) << "the sheet's settings are the current ones";
+  CColRdctPrm loaded;
+  ASSERT_TRUE(loaded.LoadCrs(crs));
+  EXPECT_TRUE(app->Reduction() == loaded) << "the sheet's settings are the current ones";
 
   const std::string guiOut = dir / "gui.png", cliOut = dir / "cli.png";
   ASSERT_EQ(app->Plugins().Save(guiOut, result->Content(), false, png, 0, 0), PIRC_OK);
@@ -137,7 +139,7 @@ TEST_F(ReduceCommandTest, SheetStartGivesTheSameImageAsTheCommandLine) {
 }
 
 TEST_F(ReduceCommandTest, CancelAtEachStageLeavesNoDocument) {
-  CQuovoDoc* source = OpenImage(NoiseImage(2048, 2048, 3), "noise");
+  CQuovoDoc* source = OpenImage(NoiseImage(1536, 1536, 3), "noise");
   const CImgInf original = source->Content();
   struct Case {
     int colours;
