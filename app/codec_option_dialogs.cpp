@@ -106,7 +106,9 @@ bool AskGif(QWidget* parent, Values& v) {
 }
 
 // The preset entry that follows the quality slider.
-int JpegPresetOf(int quality) { return quality < 20 ? 0 : quality < 40 ? 1 : quality < 60 ? 2 : quality < 80 ? 3 : 4; }
+int JpegPresetOf(int quality) {
+  return quality < 20 ? 0 : quality < 40 ? 1 : quality < 60 ? 2 : quality < 80 ? 3 : 4;
+}
 
 bool AskJpeg(QWidget* parent, CodecOptionsRequest& request) {
   Values& v = request.values;
@@ -322,8 +324,8 @@ bool AskCodecOptions(QWidget* parent, CodecOptionsRequest& request) {
       return AskOneCheck(parent, request.values, "picSaveOptions", "PICフォーマット保存設定", "圧縮",
                          "RLE圧縮を行う(&C)", "Compress", 1);
     case kPsdLoaderId:
-      return AskOneCheck(parent, request.values, "psdLoadOptions", "PSDフォーマット読込設定", "アルファチャンネル",
-                         "レイヤーの透明度を優先する(&L)", "LoadLayerTrnsUse", 1);
+      return AskOneCheck(parent, request.values, "psdLoadOptions", "PSDフォーマット読込設定",
+                         "アルファチャンネル", "レイヤーの透明度を優先する(&L)", "LoadLayerTrnsUse", 1);
     default: return false;
   }
 }

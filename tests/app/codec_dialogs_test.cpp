@@ -106,8 +106,9 @@ TEST_F(CodecDialogTest, GifInterlaceAndTransparency) {
   EXPECT_EQ(Stored("Plugins\\gif", "TransMode"), 1);
   const std::string path = Save(kGifSaverId, testutil::PaletteImage(16, 8, 4), "i.gif");
   bool missing = false;
-  const std::string out = Judge(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[interlace]"),
-                                                             QString::fromStdString(path)}, missing);
+  const std::string out = Judge(
+      QStringLiteral("identify"),
+      {QStringLiteral("-format"), QStringLiteral("%[interlace]"), QString::fromStdString(path)}, missing);
   if (missing) GTEST_SKIP() << "ImageMagick is not installed";
   EXPECT_EQ(out, "GIF");
 }
@@ -154,7 +155,8 @@ TEST_F(CodecDialogTest, JpegDialogBeforeASaveMeasuresTheFile) {
     dlg->accept();
   });
   const std::string path = dir / "m.jpg";
-  ASSERT_EQ(app->Plugins().Save(path, img, true, app->Plugins().FindBuiltinProcess(kJpegSaverId), 0, 0), PIRC_OK);
+  ASSERT_EQ(app->Plugins().Save(path, img, true, app->Plugins().FindBuiltinProcess(kJpegSaverId), 0, 0),
+            PIRC_OK);
   EXPECT_EQ(measured.remove(QLatin1Char(',')).toULongLong(), std::filesystem::file_size(path));
 }
 
@@ -166,8 +168,9 @@ TEST_F(CodecDialogTest, BmpRleCompresses) {
   // 32 colours: 8 bits per pixel, RLE8.
   const std::string path = Save(0x7FFF0003, testutil::PaletteImage(32, 8, 32), "r.bmp");
   bool missing = false;
-  const std::string out = Judge(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[compression]"),
-                                                             QString::fromStdString(path)}, missing);
+  const std::string out = Judge(
+      QStringLiteral("identify"),
+      {QStringLiteral("-format"), QStringLiteral("%[compression]"), QString::fromStdString(path)}, missing);
   if (missing) GTEST_SKIP() << "ImageMagick is not installed";
   EXPECT_EQ(out, "RLE");
 }
@@ -182,8 +185,9 @@ TEST_F(CodecDialogTest, PngInterlaceIsAdam7) {
   EXPECT_EQ(Stored("Plugins\\png", "Interlace"), 1);
   const std::string path = Save(kPngSaverId, testutil::DirectImage(16, 16), "a.png");
   bool missing = false;
-  const std::string out = Judge(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[interlace]"),
-                                                             QString::fromStdString(path)}, missing);
+  const std::string out = Judge(
+      QStringLiteral("identify"),
+      {QStringLiteral("-format"), QStringLiteral("%[interlace]"), QString::fromStdString(path)}, missing);
   if (missing) GTEST_SKIP() << "ImageMagick is not installed";
   EXPECT_EQ(out, "PNG");  // ImageMagick's name for Adam7
 }
@@ -205,8 +209,9 @@ TEST_F(CodecDialogTest, PngBeforeASaveOffersOnlyWhatTheImageCanUse) {
       index0 = ByText<QCheckBox>(*dlg, QStringLiteral("インデックス番号0番を透明にする(&0)"))->isEnabled();
       dlg->reject();
     });
-    EXPECT_EQ(app->Plugins().Save(dir / "t.png", c.img, true, app->Plugins().FindBuiltinProcess(kPngSaverId), 0, 0),
-              PIRC_CANCEL);
+    EXPECT_EQ(
+        app->Plugins().Save(dir / "t.png", c.img, true, app->Plugins().FindBuiltinProcess(kPngSaverId), 0, 0),
+        PIRC_CANCEL);
     EXPECT_EQ(direct, c.direct);
     EXPECT_EQ(index0, c.index0);
   }
