@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -273,6 +274,43 @@ TEST_F(ReduceCommandTest, SizeLimitOpensTheBestFitAsANewDocumentForItsFormat) {
   FSzLmCrdOpt opt;
   opt.LoadApp(&app->Store(), nullptr);
   EXPECT_EQ(opt.m_nFileFormat, FSzLmCrdOpt::kPng);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReduceCommandTest, FileSizeCheckShowsTheSizeOfARealSave) {
+  const std::string in = WritePng("check.png");
+  CQuovoDoc* source = app->Docs().OpenDocumentFile(in);
+  ASSERT_NE(source, nullptr);
+  window->OpenFrame(*source);
+  const int png = app->Plugins().FindBuiltinProcess(0x7FFF000D);
+  const std::string direct = dir / "direct.png";
+  ASSERT_EQ(app->Plugins().Save(direct, source->Content(), false, png, 0, 0), PIRC_OK);
+  QString shown;
+  EveryTurn([&] {
+    QDialog* dlg = Modal("fileSizeCheck");
+    if (!dlg) return false;
+    auto* savers = dlg->findChild<QListWidget*>(QStringLiteral("savers"));
+    auto* size = dlg->findChild<QLabel*>(QStringLiteral("fileSize"));
+    if (shown.isEmpty()) {
+      for (int i = 0; i < savers->count(); ++i)
+        if (savers->item(i)->data(Qt::UserRole).toInt() == png) savers->setCurrentRow(i);
+      for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("ファイルサイズを計算(&I)")) b->click();
+      shown = QStringLiteral("started");
+      return false;
+    }
+    if (size->text() == QStringLiteral("計算中...") || !savers->isEnabled()) return false;
+    shown = size->text();
+    dlg->reject();
+    return true;
+  });
+  ClickMenu(CMD_FILE_SIZE_CHECK);
+  EXPECT_EQ(shown.remove(QLatin1Char(',')).toULongLong(), QFile(QString::fromStdString(direct)).size());
+  // The saver is preselected the next time in this run.
+  EXPECT_EQ(app->ReduceUi().lastSizeCheckSaver, png);
 }
 
 }  // namespace
