@@ -130,9 +130,10 @@ class ColRdctSheet : public QDialog {
     }
     m_tree->expandAll();
     int widest = 0;
-    for (ColRdctSheetPage* page : m_pages)
-      widest = std::max(widest, m_tree->fontMetrics().horizontalAdvance(page->Title()));
-    m_tree->setFixedWidth(widest + 48);
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+      widest = std::max(widest, m_tree->fontMetrics().horizontalAdvance((*it)->text(0)) +
+                                    ((*it)->parent() ? m_tree->indentation() : 0));
+    m_tree->setFixedWidth(widest + m_tree->indentation() + 24);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
       if (item) ShowPage(item->data(0, Qt::UserRole).toInt());
     });
