@@ -106,7 +106,9 @@ bool AskGif(QWidget* parent, Values& v) {
 }
 
 // The preset entry that follows the quality slider.
-int JpegPresetOf(int quality) { return quality < 20 ? 0 : quality < 40 ? 1 : quality < 60 ? 2 : quality < 80 ? 3 : 4; }
+int JpegPresetOf(int quality) {
+  return quality < 20 ? 0 : quality < 40 ? 1 : quality < 60 ? 2 : quality < 80 ? 3 : 4;
+}
 
 bool AskJpeg(QWidget* parent, CodecOptionsRequest& request) {
   Values& v = request.values;
@@ -129,6 +131,7 @@ bool AskJpeg(QWidget* parent, CodecOptionsRequest& request) {
   spin->setRange(0, 100);
   spinLabel->setBuddy(spin);
   auto* presets = new QComboBox(quality);
+  presets->setObjectName(QStringLiteral("qualityPreset"));
   for (const char* t : {"最低画質（容量優先）", "低画質", "標準画質", "高画質", "最高画質（画質優先）"})
     presets->addItem(QString::fromUtf8(t));
   ql->addWidget(spinLabel, 1, 0);
@@ -321,8 +324,8 @@ bool AskCodecOptions(QWidget* parent, CodecOptionsRequest& request) {
       return AskOneCheck(parent, request.values, "picSaveOptions", "PICフォーマット保存設定", "圧縮",
                          "RLE圧縮を行う(&C)", "Compress", 1);
     case kPsdLoaderId:
-      return AskOneCheck(parent, request.values, "psdLoadOptions", "PSDフォーマット読込設定", "アルファチャンネル",
-                         "レイヤーの透明度を優先する(&L)", "LoadLayerTrnsUse", 1);
+      return AskOneCheck(parent, request.values, "psdLoadOptions", "PSDフォーマット読込設定",
+                         "アルファチャンネル", "レイヤーの透明度を優先する(&L)", "LoadLayerTrnsUse", 1);
     default: return false;
   }
 }

@@ -60,8 +60,10 @@ class ColRdctProgressDialog : public QDialog {
 
   // Escape and the close box ask for a cancel; the dialog closes when the worker ends.
   void reject() override {
-    if (m_done) QDialog::reject();
-    else if (m_cancel->isEnabled()) Cancel();
+    if (m_done)
+      QDialog::reject();
+    else if (m_cancel->isEnabled())
+      Cancel();
   }
 
  private:
@@ -70,7 +72,11 @@ class ColRdctProgressDialog : public QDialog {
     const bool started = m_engine.Start([self](int code, int, int) {
       if (code == RDCT_NOTIFY_PROGRESS) return;  // the timer reads the progress
       QMetaObject::invokeMethod(
-          self.data(), [self, code] { if (self) self->Notified(code); }, Qt::QueuedConnection);
+          self.data(),
+          [self, code] {
+            if (self) self->Notified(code);
+          },
+          Qt::QueuedConnection);
     });
     if (!started) {
       Finish();

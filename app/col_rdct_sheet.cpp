@@ -48,7 +48,9 @@ class CrsPage : public ColRdctSheetPage {
 
  private:
   // The folder "Setting" beside the program.
-  static QString Folder() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Setting")); }
+  static QString Folder() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Setting"));
+  }
 
   QString Ask(bool save) {
     QFileDialog dlg(this, save ? QStringLiteral("設定の保存") : QStringLiteral("設定の読み込み"), Folder(),
@@ -72,7 +74,8 @@ class CrsPage : public ColRdctSheetPage {
     const QString path = Ask(true);
     if (path.isEmpty()) return;
     if (!m_collect().SaveCrs(path.toStdString()))
-      m_shared.app.Messages().Show(path.toStdString() + "\n\n保存に失敗しました。", "", MSG_OK | MSG_ICONWARNING);
+      m_shared.app.Messages().Show(path.toStdString() + "\n\n保存に失敗しました。", "",
+                                   MSG_OK | MSG_ICONWARNING);
   }
 
   std::function<CColRdctPrm()> m_collect;
@@ -108,8 +111,9 @@ class ColRdctSheet : public QDialog {
       for (ColRdctSheetPage* p : m_pages) p->OnColNum(m_shared.liveColNum);
     };
     using Factory = ColRdctSheetPage* (*)(SheetShared&);
-    const Factory factories[] = {MakeColNumPage, MakePriorityPage, MakeDitherPage,     MakeFixPalPage, MakeAlphaPage,
-                                 MakeNukiPage,   MakeGroupPage,    MakeGroupCountPage, MakeImpRectPage};
+    const Factory factories[] = {MakeColNumPage, MakePriorityPage,   MakeDitherPage,
+                                 MakeFixPalPage, MakeAlphaPage,      MakeNukiPage,
+                                 MakeGroupPage,  MakeGroupCountPage, MakeImpRectPage};
     for (Factory make : factories) m_pages.push_back(make(m_shared));
     m_pages.push_back(new CrsPage(
         m_shared, [this] { return Collect(); }, [this](const CColRdctPrm& p) { Show(p); }));
@@ -126,9 +130,10 @@ class ColRdctSheet : public QDialog {
     }
     m_tree->expandAll();
     int widest = 0;
-    for (ColRdctSheetPage* page : m_pages)
-      widest = std::max(widest, m_tree->fontMetrics().horizontalAdvance(page->Title()));
-    m_tree->setMinimumWidth(widest + 30);
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+      widest = std::max(widest, m_tree->fontMetrics().horizontalAdvance((*it)->text(0)) +
+                                    ((*it)->parent() ? m_tree->indentation() : 0));
+    m_tree->setFixedWidth(widest + m_tree->indentation() + 24);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
       if (item) ShowPage(item->data(0, Qt::UserRole).toInt());
     });

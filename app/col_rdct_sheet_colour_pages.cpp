@@ -191,7 +191,8 @@ class PriorityPage : public ColRdctSheetPage {
     auto* space = new QGroupBox(QStringLiteral("色空間"), this);
     auto* sl = new QVBoxLayout(space);
     m_space = new QButtonGroup(this);
-    const char* names[] = {"RGBモニタ用色空間(&M)", "ＮＴＳＣ用色空間(&N)", "ＰＡＬ用色空間(&P)", "RGB均等色空間(&K)"};
+    const char* names[] = {"RGBモニタ用色空間(&M)", "ＮＴＳＣ用色空間(&N)", "ＰＡＬ用色空間(&P)",
+                           "RGB均等色空間(&K)"};
     for (int i = 0; i < 4; ++i) {
       auto* r = new QRadioButton(QString::fromUtf8(names[i]), space);
       m_space->addButton(r, i);

@@ -39,8 +39,9 @@ class GroupPage : public ColRdctSheetPage {
     bl->addStretch();
     layout->addWidget(m_box);
     connect(m_browse, &QPushButton::clicked, this, [this] {
-      const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("グループ画像ファイル"), m_file->text(),
-                                                        QString(), nullptr, QFileDialog::DontUseNativeDialog);
+      const QString path =
+          QFileDialog::getOpenFileName(this, QStringLiteral("グループ画像ファイル"), m_file->text(),
+                                       QString(), nullptr, QFileDialog::DontUseNativeDialog);
       if (!path.isEmpty()) m_file->setText(path);
     });
     connect(m_on, &QCheckBox::toggled, this, [this](bool on) {
@@ -122,7 +123,8 @@ class GroupCountPage : public ColRdctSheetPage {
       }
       m_ranges[g] = new QLabel(this);
       m_ranges[g]->setObjectName(QStringLiteral("groupRange%1").arg(g));
-      m_ranges[g]->setMinimumWidth(m_ranges[g]->fontMetrics().horizontalAdvance(QStringLiteral("000(00)～000(00)")));
+      m_ranges[g]->setMinimumWidth(
+          m_ranges[g]->fontMetrics().horizontalAdvance(QStringLiteral("000(00)～000(00)")));
       grid->addWidget(m_ranges[g], g + 1, 3);
     }
     auto* clear = new QPushButton(QStringLiteral("割り当てをクリア(&C)"), this);
@@ -136,7 +138,8 @@ class GroupCountPage : public ColRdctSheetPage {
     });
   }
   void Load(const CColRdctPrm& p) override {
-    for (int g = 1; g < kGroupCount; ++g) m_counts[g - 1]->setValue(std::clamp(p.m_aGroup[g].m_nCount, 0, 256));
+    for (int g = 1; g < kGroupCount; ++g)
+      m_counts[g - 1]->setValue(std::clamp(p.m_aGroup[g].m_nCount, 0, 256));
     Sync();
   }
   void Store(CColRdctPrm& p) const override {

@@ -25,7 +25,8 @@ struct SheetShared {
 
 class ColRdctSheetPage : public QWidget {
  public:
-  ColRdctSheetPage(SheetShared& shared, const char* title) : m_shared(shared), m_title(QString::fromUtf8(title)) {}
+  ColRdctSheetPage(SheetShared& shared, const char* title)
+      : m_shared(shared), m_title(QString::fromUtf8(title)) {}
   const QString& Title() const { return m_title; }
   virtual void Load(const CColRdctPrm& p) = 0;
   virtual void Store(CColRdctPrm& p) const = 0;

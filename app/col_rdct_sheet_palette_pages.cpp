@@ -77,8 +77,8 @@ struct ColourField {
   void Show() { text->setText(QString::fromStdString(ColourComponentsText(button->Color(), alpha))); }
 };
 
-ColourField MakeColourField(QWidget* parent, QGridLayout* grid, int row, const char* caption, const char* name,
-                            bool alpha) {
+ColourField MakeColourField(QWidget* parent, QGridLayout* grid, int row, const char* caption,
+                            const char* name, bool alpha) {
   auto* label = new QLabel(QString::fromUtf8(caption), parent);
   ColourField f{new CColBtn(CLRBTN_CLICK | (alpha ? CLRBTN_ALPHA : 0u), parent), new QLabel(parent), alpha};
   f.button->setObjectName(QString::fromUtf8(name));
@@ -162,13 +162,14 @@ class FixPalPage : public ColRdctSheetPage {
   void Sync() {
     m_grid->used = m_count->value();
     m_grid->update();
-    m_remaining->setText(QStringLiteral("%1 色").arg(RemainingColours(m_shared.liveColNum, m_count->value())));
+    m_remaining->setText(
+        QStringLiteral("%1 色").arg(RemainingColours(m_shared.liveColNum, m_count->value())));
     const bool on = m_on->isChecked();
     const CImgInf* img = m_shared.image;
     m_fromRegions->setEnabled(on && img && img->m_impRct.Count() > 0);
     auto clip = MakeSheetClipboard();
-    m_fromClipboard->setEnabled(on && (CClipData::IsAvailable(*clip, CLIPK_PALCOL) ||
-                                       CClipData::IsAvailable(*clip, CLIPK_PALBNK)));
+    m_fromClipboard->setEnabled(
+        on && (CClipData::IsAvailable(*clip, CLIPK_PALCOL) || CClipData::IsAvailable(*clip, CLIPK_PALBNK)));
   }
   void Filled(int n) {
     if (n <= 0) return;
@@ -206,7 +207,8 @@ class FixPalPage : public ColRdctSheetPage {
     Filled(n);
   }
   void FromRegions() {
-    if (m_shared.image) Filled(FixPalFromImportantRegions(*m_shared.image, m_shared.bank, m_pal, OpaqueAlpha()));
+    if (m_shared.image)
+      Filled(FixPalFromImportantRegions(*m_shared.image, m_shared.bank, m_pal, OpaqueAlpha()));
   }
   void FromClipboard() {
     auto clip = MakeSheetClipboard();

@@ -67,7 +67,8 @@ class WorkerSaveScope {
 // Shows the options of a saver process (when it has any).
 void ShowSaverOptions(AppContext& app, int process) {
   const ProcessRef ref = app.Plugins().GetProcess(process);
-  if (ref && ref.plugin->HasOptions(*ref.process)) ref.plugin->ShowOptions(*ref.process, app.Plugins().MainWindow());
+  if (ref && ref.plugin->HasOptions(*ref.process))
+    ref.plugin->ShowOptions(*ref.process, app.Plugins().MainWindow());
 }
 
 bool SaverHasOptions(AppContext& app, int process) {
@@ -160,8 +161,9 @@ bool EditFileSizeLimit(QWidget* parent, AppContext& app, FSzLmCrdOpt& opt, CColR
   });
   sync();
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+  auto* buttons = new QDialogButtonBox(&dlg);
+  buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
     // Direct colour has no palette whose size could be searched.

@@ -50,8 +50,8 @@ class ViewReduceCommands : public ICommandTarget {
   void Settings() {
     if (!HasImage()) return;
     // "減色開始(&S)" runs the reduction and brings the sheet back.
-    while (EditColRdctSettings(Parent(), m_app, m_app.Reduction(), &m_view.Document().Content(), m_view.CurrentBank(),
-                               true) == RDCTSHEET_START)
+    while (EditColRdctSettings(Parent(), m_app, m_app.Reduction(), &m_view.Document().Content(),
+                               m_view.CurrentBank(), true) == RDCTSHEET_START)
       Reduce();
   }
 
@@ -77,8 +77,8 @@ class ViewReduceCommands : public ICommandTarget {
     if (!EditFileSizeLimit(Parent(), m_app, opt)) return;
     opt.SaveApp(&m_app.Store(), nullptr);
     CQuovoDoc& doc = m_view.Document();
-    FileSizeSearch found =
-        RunFileSizeLimitSearch(Parent(), m_app, opt, m_app.Reduction(), doc.Content(), Picture(), m_view.CurrentBank());
+    FileSizeSearch found = RunFileSizeLimitSearch(Parent(), m_app, opt, m_app.Reduction(), doc.Content(),
+                                                  Picture(), m_view.CurrentBank());
     if (found.outcome != FSZ_OK || !found.image) {
       m_app.Messages().Show(found.text, "", MSG_OK | MSG_ICONWARNING);
       return;

@@ -219,7 +219,9 @@ int AskOptions(QvpProcess* record, const QvpFile* file, const char* section, con
     return base;
   };
   if (file && measure)
-    request.measure = [&, s](const std::map<std::string, int>& values) { return measure(fromValues(values, s)); };
+    request.measure = [&, s](const std::map<std::string, int>& values) {
+      return measure(fromValues(values, s));
+    };
   QvpWindow* parent = record->connect ? record->connect->parentWindow : nullptr;
   const int rc = host->dialogs->codecOptions(host->dialogs->context, parent, &request);
   if (rc != QVP_OK) return rc;

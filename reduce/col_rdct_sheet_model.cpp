@@ -17,10 +17,10 @@ const ColNumRadio kColNumRadios[kColNumRadioCount] = {
 };
 
 const DepthPreset kDepthPresets[kDepthPresetCount] = {
-    {"RGBA：8888 (32bpp)", {8, 8, 8, 8}}, {"RGB  ：888   (24bpp)", {8, 8, 8, 0}},
+    {"RGBA：8888 (32bpp)", {8, 8, 8, 8}},   {"RGB  ：888   (24bpp)", {8, 8, 8, 0}},
     {"RGB  ：565   (16bpp)", {5, 6, 5, 0}}, {"RGBA：5551 (16bpp)", {5, 5, 5, 1}},
     {"RGB  ：555   (16bpp)", {5, 5, 5, 0}}, {"RGBA：4444 (16bpp)", {4, 4, 4, 4}},
-    {"RGBA：3328 (16bpp)", {3, 3, 2, 8}}, {"ビット数を指定", {0, 0, 0, 0}},
+    {"RGBA：3328 (16bpp)", {3, 3, 2, 8}},   {"ビット数を指定", {0, 0, 0, 0}},
 };
 
 ColNumChoice ColNumChoiceFor(int32_t outColNum) {
@@ -64,7 +64,8 @@ std::string SliderValueText(double v) {
 
 std::string ColourComponentsText(RGBA c, bool withAlpha) {
   char buf[128];
-  int n = std::snprintf(buf, sizeof buf, "R：%d(%02X)\nG：%d(%02X)\nB：%d(%02X)", c.r, c.r, c.g, c.g, c.b, c.b);
+  int n =
+      std::snprintf(buf, sizeof buf, "R：%d(%02X)\nG：%d(%02X)\nB：%d(%02X)", c.r, c.r, c.g, c.g, c.b, c.b);
   if (withAlpha) std::snprintf(buf + n, sizeof buf - size_t(n), "\nA：%d(%02X)", c.a, c.a);
   return buf;
 }
@@ -108,7 +109,8 @@ int FixPalFromImportantRegions(const CImgInf& img, int bank, RGBA (&pal)[256], u
   return n;
 }
 
-std::array<ColGroup, kGroupCount> SheetGroupLayout(const int32_t (&counts1to7)[kGroupCount - 1], int32_t outColNum) {
+std::array<ColGroup, kGroupCount> SheetGroupLayout(const int32_t (&counts1to7)[kGroupCount - 1],
+                                                   int32_t outColNum) {
   std::array<ColGroup, kGroupCount> g{};
   const bool direct = outColNum == kDirectColourCount;
   int64_t others = 0;

@@ -75,7 +75,8 @@ int FixPalFromImportantRegions(const CImgInf& img, int bank, RGBA (&pal)[256], u
 
 // Group 0 shows what groups 1..7 leave of the output count, never below 0 (0 for direct
 // colour); every group starts where the groups before it end.
-std::array<ColGroup, kGroupCount> SheetGroupLayout(const int32_t (&counts1to7)[kGroupCount - 1], int32_t outColNum);
+std::array<ColGroup, kGroupCount> SheetGroupLayout(const int32_t (&counts1to7)[kGroupCount - 1],
+                                                   int32_t outColNum);
 // "%d(%02X)～%d(%02X)" for a group's first and last index, "割り当て無し" when it is empty or
 // the count is direct colour.
 std::string GroupRangeText(const ColGroup& g, bool direct);

@@ -2,6 +2,7 @@
 // the store, and the next save follows them (judged by ImageMagick and tiffinfo).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/builtin_option_dialogs.h"
 #include "app/plugin_list_dialog.h"
 #include "formats/gif_plugin.h"
 #include "formats/jpeg_plugin.h"
@@ -44,6 +46,10 @@ std::string Judge(const QString& program, const QStringList& args, bool& missing
 
 class CodecDialogTest : public GuiTest {
  protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    app->SetBuiltinDialogs(&QtBuiltinDialogs());
+  }
   // Opens the plug-in list, selects the process `id` and presses "設定(&O)"; `answer` runs in
   // the codec's dialog (which must be the one named `dialogName`).
   void SetOptions(int32_t id, const char* dialogName, const std::function<void(QDialog&)>& answer) {
@@ -100,8 +106,9 @@ TEST_F(CodecDialogTest, GifInterlaceAndTransparency) {
   EXPECT_EQ(Stored("Plugins\\gif", "TransMode"), 1);
   const std::string path = Save(kGifSaverId, testutil::PaletteImage(16, 8, 4), "i.gif");
   bool missing = false;
-  const std::string out = Judge(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[interlace]"),
-                                                             QString::fromStdString(path)}, missing);
+  const std::string out = Judge(
+      QStringLiteral("identify"),
+      {QStringLiteral("-format"), QStringLiteral("%[interlace]"), QString::fromStdString(path)}, missing);
   if (missing) GTEST_SKIP() << "ImageMagick is not installed";
   EXPECT_EQ(out, "GIF");
 }
@@ -123,7 +130,7 @@ TEST_F(CodecDialogTest, JpegQualityDecidesTheSize) {
       slider->setValue(q);
       EXPECT_EQ(dlg.findChild<QSpinBox*>(QStringLiteral("qualityLevel"))->value(), q);
       // The preset list follows the slider.
-      EXPECT_EQ(dlg.findChild<QComboBox*>()->currentText(),
+      EXPECT_EQ(dlg.findChild<QComboBox*>(QStringLiteral("qualityPreset"))->currentText(),
                 q >= 80 ? QStringLiteral("最高画質（画質優先）") : QStringLiteral("標準画質"));
       // From the plug-in list there is no image to measure.
       EXPECT_FALSE(ByText<QPushButton>(dlg, QStringLiteral("ファイルサイズを計算(&I)"))->isEnabled());
@@ -148,19 +155,22 @@ TEST_F(CodecDialogTest, JpegDialogBeforeASaveMeasuresTheFile) {
     dlg->accept();
   });
   const std::string path = dir / "m.jpg";
-  ASSERT_EQ(app->Plugins().Save(path, img, true, app->Plugins().FindBuiltinProcess(kJpegSaverId), 0, 0), PIRC_OK);
+  ASSERT_EQ(app->Plugins().Save(path, img, true, app->Plugins().FindBuiltinProcess(kJpegSaverId), 0, 0),
+            PIRC_OK);
   EXPECT_EQ(measured.remove(QLatin1Char(',')).toULongLong(), std::filesystem::file_size(path));
 }
 
 TEST_F(CodecDialogTest, BmpRleCompresses) {
   SetOptions(0x7FFF0003, "bmpSaveOptions", [](QDialog& dlg) {
-    ByText<QCheckBox>(dlg, QStringLiteral("RLE圧縮を行う(&R)"))->setChecked(true);
+    ByText<QCheckBox>(dlg, QStringLiteral("RLE圧縮を行う(&R)"))->click();
     dlg.accept();
   });
-  const std::string path = Save(0x7FFF0003, testutil::PaletteImage(32, 8, 4), "r.bmp");
+  // 32 colours: 8 bits per pixel, RLE8.
+  const std::string path = Save(0x7FFF0003, testutil::PaletteImage(32, 8, 32), "r.bmp");
   bool missing = false;
-  const std::string out = Judge(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[compression]"),
-                                                             QString::fromStdString(path)}, missing);
+  const std::string out = Judge(
+      QStringLiteral("identify"),
+      {QStringLiteral("-format"), QStringLiteral("%[compression]"), QString::fromStdString(path)}, missing);
   if (missing) GTEST_SKIP() << "ImageMagick is not installed";
   EXPECT_EQ(out, "RLE");
 }
@@ -175,8 +185,9 @@ TEST_F(CodecDialogTest, PngInterlaceIsAdam7) {
   EXPECT_EQ(Stored("Plugins\\png", "Interlace"), 1);
   const std::string path = Save(kPngSaverId, testutil::DirectImage(16, 16), "a.png");
   bool missing = false;
-  const std::string out = Judge(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[interlace]"),
-                                                             QString::fromStdString(path)}, missing);
+  const std::string out = Judge(
+      QStringLiteral("identify"),
+      {QStringLiteral("-format"), QStringLiteral("%[interlace]"), QString::fromStdString(path)}, missing);
   if (missing) GTEST_SKIP() << "ImageMagick is not installed";
   EXPECT_EQ(out, "PNG");  // ImageMagick's name for Adam7
 }
@@ -198,8 +209,9 @@ TEST_F(CodecDialogTest, PngBeforeASaveOffersOnlyWhatTheImageCanUse) {
       index0 = ByText<QCheckBox>(*dlg, QStringLiteral("インデックス番号0番を透明にする(&0)"))->isEnabled();
       dlg->reject();
     });
-    EXPECT_EQ(app->Plugins().Save(dir / "t.png", c.img, true, app->Plugins().FindBuiltinProcess(kPngSaverId), 0, 0),
-              PIRC_CANCEL);
+    EXPECT_EQ(
+        app->Plugins().Save(dir / "t.png", c.img, true, app->Plugins().FindBuiltinProcess(kPngSaverId), 0, 0),
+        PIRC_CANCEL);
     EXPECT_EQ(direct, c.direct);
     EXPECT_EQ(index0, c.index0);
   }
@@ -216,7 +228,7 @@ TEST_F(CodecDialogTest, TiffLzw) {
   const std::string out = Judge(QStringLiteral("tiffinfo"), {QString::fromStdString(path)}, missing);
   if (missing) GTEST_SKIP() << "tiffinfo is not installed";
   EXPECT_NE(out.find("Compression Scheme: LZW"), std::string::npos) << out;
-  EXPECT_NE(out.find("Big-Endian"), std::string::npos) << out;
+  EXPECT_EQ(testutil::ReadFile(path).at(0), 'M') << "big-endian";
 }
 
 TEST_F(CodecDialogTest, PicAndPsdSettings) {

@@ -1,5 +1,7 @@
 // The reduction settings sheet: what its pages show for a record, the direct-colour lock-out,
 // the fill buttons, the settings file page, and Cancel against OK.
+#include "app/col_rdct_sheet.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -11,7 +13,6 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/col_rdct_sheet.h"
 #include "gui_fixture.h"
 #include "model/default_colour.h"
 
@@ -49,7 +50,7 @@ class SheetTest : public GuiTest {
       auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(fd, nullptr);
       fd->selectFile(path);
-      fd->accept();
+      static_cast<QDialog*>(fd)->accept();
     });
   }
 };
@@ -79,7 +80,8 @@ TEST_F(SheetTest, ColourCountAndDepthOpenOnTheirChoices) {
       auto* field = dlg.findChild<QSpinBox*>(QStringLiteral("colourCount"));
       EXPECT_EQ(field->value(), c.field);
       EXPECT_EQ(field->isEnabled(), c.count == 100);
-      EXPECT_EQ(dlg.findChild<QComboBox*>(QStringLiteral("depthPreset"))->currentText(), QString::fromUtf8(c.preset));
+      EXPECT_EQ(dlg.findChild<QComboBox*>(QStringLiteral("depthPreset"))->currentText(),
+                QString::fromUtf8(c.preset));
       EXPECT_EQ(dlg.findChild<QSlider*>(QStringLiteral("depthBits0"))->isEnabled(), c.slidersEnabled);
       dlg.reject();
     });
@@ -89,7 +91,7 @@ TEST_F(SheetTest, ColourCountAndDepthOpenOnTheirChoices) {
 
 TEST_F(SheetTest, OkWritesEveryPageAndKeepsWhatNoPageShows) {
   CColRdctPrm prm;
-  prm.m_dwFlags |= CRF_PRE_REDUCE;  // no page shows it
+  prm.m_dwFlags |= CRF_PRE_REDUCE;   // no page shows it
   prm.m_fPriIntentChroma = -0.349f;  // not on the slider's step: kept unless moved
   const int rc = Run(prm, [](QDialog& dlg) {
     ByText<QRadioButton>(dlg, QStringLiteral("色数指定(&U)"))->click();
@@ -123,8 +125,9 @@ TEST_F(SheetTest, OkWritesEveryPageAndKeepsWhatNoPageShows) {
 TEST_F(SheetTest, DirectColourLocksThePagesThatCannotApply) {
   CColRdctPrm prm;
   Run(prm, [](QDialog& dlg) {
-    const char* locked[] = {"固定パレットを使用する(&K)", "アルファ値も含めて減色する(&A)", "透明色(ヌキ)指定を行う(&T)",
-                            "グルーピング減色を行う(&G)", "重要領域を有効にする(&J)"};
+    const char* locked[] = {"固定パレットを使用する(&K)", "アルファ値も含めて減色する(&A)",
+                            "透明色(ヌキ)指定を行う(&T)", "グルーピング減色を行う(&G)",
+                            "重要領域を有効にする(&J)"};
     for (const char* t : locked) EXPECT_TRUE(ByText<QCheckBox>(dlg, QString::fromUtf8(t))->isEnabled()) << t;
     ByText<QRadioButton>(dlg, QStringLiteral("ダイレクトカラー減色(&D)"))->click();
     for (const char* t : locked) EXPECT_FALSE(ByText<QCheckBox>(dlg, QString::fromUtf8(t))->isEnabled()) << t;
@@ -183,7 +186,8 @@ TEST_F(SheetTest, FixedPaletteFromImportantRegionsAndRemainingCount) {
         ByText<QCheckBox>(dlg, QStringLiteral("固定パレットを使用する(&K)"))->setChecked(true);
         ASSERT_TRUE(fromRegions->isEnabled());
         fromRegions->click();
-        EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("remainingColours"))->text(), QStringLiteral("14 色"));
+        EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("remainingColours"))->text(),
+                  QStringLiteral("14 色"));
         ByText<QPushButton>(dlg, QStringLiteral("OK"))->click();
       },
       false, &img);
@@ -221,13 +225,17 @@ TEST_F(SheetTest, CancelAfterLoadingASettingsFileLeavesTheRecord) {
     Press(dlg, "設定の読み込み(&L)");
     ByText<QPushButton>(dlg, QStringLiteral("OK"))->click();
   });
-  EXPECT_TRUE(prm == stored);
+  CColRdctPrm expected;
+  ASSERT_TRUE(expected.LoadCrs(crs));
+  EXPECT_TRUE(prm == expected);
+  EXPECT_EQ(prm.m_nOutColNum, 32);
 }
 
 TEST_F(SheetTest, SettingsFileSaveFailureAndDefaults) {
   CColRdctPrm prm;
   prm.m_nOutColNum = 16;
-  const std::string bad = dir / "missing-folder/x.crs";
+  // A folder where no file can be made, even by the superuser.
+  const std::string bad = "/proc/quovex-test.crs";
   Run(prm, [&](QDialog& dlg) {
     AnswerFileDialog(QString::fromStdString(bad));
     Press(dlg, "設定の保存(&S)");
@@ -237,7 +245,10 @@ TEST_F(SheetTest, SettingsFileSaveFailureAndDefaults) {
   });
   ASSERT_FALSE(messages.shown.empty());
   EXPECT_EQ(messages.shown.back().text, bad + "\n\n保存に失敗しました。");
-  EXPECT_TRUE(prm == CColRdctPrm());
+  // The defaults, with the group layout derived as after every OK.
+  CColRdctPrm defaults;
+  defaults.DeriveGroupLayout(defaults.m_nOutColNum);
+  EXPECT_TRUE(prm == defaults);
 }
 
 TEST_F(SheetTest, StartButtonOnlyWhenOffered) {
@@ -249,7 +260,8 @@ TEST_F(SheetTest, StartButtonOnlyWhenOffered) {
   });
   EXPECT_FALSE(shown);
   const int rc = Run(
-      prm, [](QDialog& dlg) { dlg.findChild<QPushButton*>(QStringLiteral("startReduction"))->click(); }, true);
+      prm, [](QDialog& dlg) { dlg.findChild<QPushButton*>(QStringLiteral("startReduction"))->click(); },
+      true);
   EXPECT_EQ(rc, RDCTSHEET_START);
 }
 

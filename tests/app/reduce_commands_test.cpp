@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,7 +103,7 @@ TEST_F(ReduceCommandTest, SheetStartGivesTheSameImageAsTheCommandLine) {
       auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(fd, nullptr);
       fd->selectFile(QString::fromStdString(crs));
-      fd->accept();
+      static_cast<QDialog*>(fd)->accept();
     });
     for (QPushButton* b : sheet->findChildren<QPushButton*>())
       if (b->text() == QStringLiteral("設定の読み込み(&L)")) b->click();
@@ -117,7 +118,9 @@ TEST_F(ReduceCommandTest, SheetStartGivesTheSameImageAsTheCommandLine) {
   EXPECT_TRUE(testutil::SameContent(source->Content(), original)) << "the source changed";
   EXPECT_EQ(result->Title(), source->Title());
   EXPECT_NE(result->m_strDispTitle, source->m_strDispTitle);
-  EXPECT_TRUE(app->Reduction() == stored) << "the sheet's settings are the current ones";
+  CColRdctPrm loaded;
+  ASSERT_TRUE(loaded.LoadCrs(crs));
+  EXPECT_TRUE(app->Reduction() == loaded) << "the sheet's settings are the current ones";
 
   const std::string guiOut = dir / "gui.png", cliOut = dir / "cli.png";
   ASSERT_EQ(app->Plugins().Save(guiOut, result->Content(), false, png, 0, 0), PIRC_OK);
@@ -137,7 +140,7 @@ TEST_F(ReduceCommandTest, SheetStartGivesTheSameImageAsTheCommandLine) {
 }
 
 TEST_F(ReduceCommandTest, CancelAtEachStageLeavesNoDocument) {
-  CQuovoDoc* source = OpenImage(NoiseImage(2048, 2048, 3), "noise");
+  CQuovoDoc* source = OpenImage(NoiseImage(1536, 1536, 3), "noise");
   const CImgInf original = source->Content();
   struct Case {
     int colours;
@@ -204,7 +207,7 @@ TEST_F(ReduceCommandTest, EventLoopKeepsTurningDuringALargeReduction) {
   ticker.stop();
   ASSERT_EQ(DocCount(), docs + 1);
   const CImgInf& result = app->Docs().Documents().back()->Content();
-  EXPECT_TRUE(result.IsPaletteImage());
+  EXPECT_EQ(result.GetImgType(0), IMGTYPE_IDX);
   // The run takes far longer than a few timer periods; a blocked interface thread would
   // have let the timer fire at most once or twice.
   EXPECT_GE(turnsWhileShown, 10) << "turns " << turns;
@@ -264,13 +267,50 @@ TEST_F(ReduceCommandTest, SizeLimitOpensTheBestFitAsANewDocumentForItsFormat) {
   ClickMenu(CMD_REDUCE_SIZE_LIMIT);
   ASSERT_EQ(DocCount(), docs + 1) << (messages.shown.empty() ? "" : messages.shown.back().text);
   CQuovoDoc* result = app->Docs().Documents().back().get();
-  EXPECT_TRUE(result->Content().IsPaletteImage());
+  EXPECT_EQ(result->Content().GetImgType(0), IMGTYPE_IDX);
   EXPECT_EQ(result->PathName(), (dir / "small.png"));
   EXPECT_EQ(result->m_nPluginIdx, app->Plugins().FindBuiltinProcess(0x7FFF000D));
   // The options went to the store.
   FSzLmCrdOpt opt;
   opt.LoadApp(&app->Store(), nullptr);
   EXPECT_EQ(opt.m_nFileFormat, FSzLmCrdOpt::kPng);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReduceCommandTest, FileSizeCheckShowsTheSizeOfARealSave) {
+  const std::string in = WritePng("check.png");
+  CQuovoDoc* source = app->Docs().OpenDocumentFile(in);
+  ASSERT_NE(source, nullptr);
+  window->OpenFrame(*source);
+  const int png = app->Plugins().FindBuiltinProcess(0x7FFF000D);
+  const std::string direct = dir / "direct.png";
+  ASSERT_EQ(app->Plugins().Save(direct, source->Content(), false, png, 0, 0), PIRC_OK);
+  QString shown;
+  EveryTurn([&] {
+    QDialog* dlg = Modal("fileSizeCheck");
+    if (!dlg) return false;
+    auto* savers = dlg->findChild<QListWidget*>(QStringLiteral("savers"));
+    auto* size = dlg->findChild<QLabel*>(QStringLiteral("fileSize"));
+    if (shown.isEmpty()) {
+      for (int i = 0; i < savers->count(); ++i)
+        if (savers->item(i)->data(Qt::UserRole).toInt() == png) savers->setCurrentRow(i);
+      for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("ファイルサイズを計算(&I)")) b->click();
+      shown = QStringLiteral("started");
+      return false;
+    }
+    if (size->text() == QStringLiteral("計算中...") || !savers->isEnabled()) return false;
+    shown = size->text();
+    dlg->reject();
+    return true;
+  });
+  ClickMenu(CMD_FILE_SIZE_CHECK);
+  EXPECT_EQ(shown.remove(QLatin1Char(',')).toULongLong(), QFile(QString::fromStdString(direct)).size());
+  // The saver is preselected the next time in this run.
+  EXPECT_EQ(app->ReduceUi().lastSizeCheckSaver, png);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The settings sheet's display-free logic: radio and preset choice, texts, the grey ramp and
 // the group layout.
-#include <gtest/gtest.h>
-
 #include "reduce/col_rdct_sheet_model.h"
+
+#include <gtest/gtest.h>
 
 TEST(ColRdctSheetModel, ColourCountSelectsItsRadio) {
   struct Case {
@@ -10,8 +10,12 @@ TEST(ColRdctSheetModel, ColourCountSelectsItsRadio) {
     const char* radioText;
     int field;
   } cases[] = {
-      {4095, "ダイレクトカラー減色(&D)", 256}, {256, "256色(&1)", 256}, {128, "128色(&2)", 128},
-      {16, "16色(&5)", 16},                     {100, "色数指定(&U)", 100}, {2, "色数指定(&U)", 2},
+      {4095, "ダイレクトカラー減色(&D)", 256},
+      {256, "256色(&1)", 256},
+      {128, "128色(&2)", 128},
+      {16, "16色(&5)", 16},
+      {100, "色数指定(&U)", 100},
+      {2, "色数指定(&U)", 2},
   };
   for (const auto& c : cases) {
     const ColNumChoice ch = ColNumChoiceFor(c.count);
@@ -31,10 +35,8 @@ TEST(ColRdctSheetModel, DepthPresetsAndLabel) {
     const char* entry;
     const char* label;
   } cases[] = {
-      {{5, 6, 5, 0}, "RGB  ：565   (16bpp)", "RGB ：565"},
-      {{8, 8, 8, 8}, "RGBA：8888 (32bpp)", "RGBA：8888"},
-      {{3, 3, 2, 8}, "RGBA：3328 (16bpp)", "RGBA：3328"},
-      {{6, 6, 6, 0}, "ビット数を指定", "RGB ：666"},
+      {{5, 6, 5, 0}, "RGB  ：565   (16bpp)", "RGB ：565"}, {{8, 8, 8, 8}, "RGBA：8888 (32bpp)", "RGBA：8888"},
+      {{3, 3, 2, 8}, "RGBA：3328 (16bpp)", "RGBA：3328"},  {{6, 6, 6, 0}, "ビット数を指定", "RGB ：666"},
       {{5, 6, 5, 1}, "ビット数を指定", "RGBA：5651"},
   };
   for (const auto& c : cases) {
@@ -54,7 +56,8 @@ TEST(ColRdctSheetModel, RemainingColoursStaysWithinTheTable) {
   struct Case {
     int32_t out, fixed, remaining;
   } cases[] = {{256, 16, 240}, {16, 256, 0}, {4095, 1, 0}, {256, 1, 255}};
-  for (const auto& c : cases) EXPECT_EQ(RemainingColours(c.out, c.fixed), c.remaining) << c.out << " " << c.fixed;
+  for (const auto& c : cases)
+    EXPECT_EQ(RemainingColours(c.out, c.fixed), c.remaining) << c.out << " " << c.fixed;
 }
 
 TEST(ColRdctSheetModel, GreyRampKeepsItsCountWithinTheTable) {
