@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Compares quovo-cli's colour reduction with two peers from Debian on the photographs of the
-# conformance corpora: pngquant without dithering and ImageMagick "+dither -colors N", at 16 and
-# 256 colours. Prints one table: mean PSNR against the original (ImageMagick compare), mean time
-# per image and its ratio to pngquant's in the same run, and the peak resident memory.
+# Compares quovo-cli's colour reduction with two peers from Debian: pngquant without dithering
+# (speed 4, --nofs) and ImageMagick "+dither -colors N", at 16, 64 and 256 colours, on the
+# photographs of the conformance corpora and on one 4096 x 4096 image made from one of them
+# (enlarged with ImageMagick's Lanczos filter; its many in-between colours are a hard case).
+# quovo-cli runs in its default mode with all cores and with one thread, and with palette
+# refinement (--refine). Prints one table per image set: mean PSNR against the original
+# (ImageMagick compare), mean time per image and its ratio to pngquant's in the same run, and
+# the peak resident memory (GNU time), also per pixel for the large image.
 #
 #   bash bench/compare_quantizers.sh [runs per image, default 3]
+#   QUOVEX_BASELINE_CLI=path/to/older/quovo-cli adds a row for that binary (default mode).
+#   QUOVEX_BENCH_NO_MAGICK=1 leaves ImageMagick's quantiser out (its PSNR judge stays).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 corpora=${QUOVEX_CORPORA:-../shared/corpora}
 photos=("$corpora"/photos/*.png)
-cli=build/bin/quovo-cli
+cli=$PWD/build/bin/quovo-cli
+baseline=${QUOVEX_BASELINE_CLI:-}
 for tool in "$cli" pngquant convert compare /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
@@ -19,47 +26,88 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+big="$work/big4096.png"
+convert "${photos[-1]}" -filter Lanczos -resize '4096x4096!' "$big"
+big_pixels=$((4096 * 4096))
+
+tools=(quovo quovo-1t quovo-refine pngquant)
+[ -n "$baseline" ] && tools+=(baseline)
+[ -z "${QUOVEX_BENCH_NO_MAGICK:-}" ] && tools+=(imagemagick)
+
 # run TOOL N IMAGE OUT: one reduction, quietly.
 run() {
   case "$1" in
     quovo) "$cli" reduce "$3" "$4" --colors "$2" --dither none ;;
-    pngquant) pngquant --nofs --force --output "$4" "$2" "$3" ;;
+    quovo-1t) "$cli" reduce "$3" "$4" --colors "$2" --dither none --threads 1 ;;
+    quovo-refine) "$cli" reduce "$3" "$4" --colors "$2" --dither none --refine ;;
+    baseline) "$baseline" reduce "$3" "$4" --colors "$2" --dither none ;;
+    pngquant) pngquant --speed 4 --nofs --force --output "$4" "$2" "$3" ;;
     imagemagick) convert "$3" +dither -colors "$2" "$4" ;;
   esac
 }
 
 declare -A secs psnr peak
-for n in 16 256; do
-  for tool in quovo pngquant imagemagick; do
-    total_t=0 total_p=0 max_m=0
-    for img in "${photos[@]}"; do
-      out="$work/out.png"
-      best=""
-      for ((r = 0; r < runs; r++)); do
-        /usr/bin/time -f "%e %M" -o "$work/time" bash -c "$(declare -f run); cli='$cli'; run $tool $n '$img' '$out'" \
-          >/dev/null 2>"$work/err" || { echo "$tool failed on $img: $(cat "$work/err")" >&2; exit 1; }
-        read -r t m <"$work/time"
-        if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-        [ "$m" -gt "$max_m" ] && max_m=$m
+# measure SET IMAGES...: fills secs, psnr and peak for every tool and colour count under SET.
+measure() {
+  local set=$1
+  shift
+  local images=("$@")
+  for n in 16 64 256; do
+    for tool in "${tools[@]}"; do
+      local total_t=0 total_p=0 max_m=0
+      for img in "${images[@]}"; do
+        local out="$work/out.png" best=""
+        for ((r = 0; r < runs; r++)); do
+          /usr/bin/time -f "%e %M" -o "$work/time" \
+            bash -c "$(declare -f run); cli='$cli'; baseline='$baseline'; run $tool $n '$img' '$out'" \
+            >/dev/null 2>"$work/err" || { echo "$tool failed on $img: $(cat "$work/err")" >&2; exit 1; }
+          read -r t m <"$work/time"
+          if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+          [ "$m" -gt "$max_m" ] && max_m=$m
+        done
+        local p
+        p=$( (compare -metric PSNR "$img" "$out" null: 2>&1 || true) | awk '{print $1}')
+        total_t=$(awk "BEGIN{print $total_t + $best}")
+        total_p=$(awk "BEGIN{print $total_p + $p}")
       done
-      p=$( (compare -metric PSNR "$img" "$out" null: 2>&1 || true) | awk '{print $1}')
-      total_t=$(awk "BEGIN{print $total_t + $best}")
-      total_p=$(awk "BEGIN{print $total_p + $p}")
+      local count=${#images[@]}
+      secs[$set$tool$n]=$(awk "BEGIN{printf \"%.3f\", $total_t / $count}")
+      psnr[$set$tool$n]=$(awk "BEGIN{printf \"%.2f\", $total_p / $count}")
+      peak[$set$tool$n]=$max_m
     done
-    count=${#photos[@]}
-    secs[$tool$n]=$(awk "BEGIN{printf \"%.3f\", $total_t / $count}")
-    psnr[$tool$n]=$(awk "BEGIN{printf \"%.2f\", $total_p / $count}")
-    peak[$tool$n]=$((max_m / 1024))
   done
-done
+}
 
-printf '| colours | tool | mean PSNR (dB) | time per image (s) | time / pngquant | peak memory (MiB) |\n'
-printf '|---|---|---|---|---|---|\n'
-for n in 16 256; do
-  for tool in quovo pngquant imagemagick; do
-    ratio=$(awk "BEGIN{b=${secs[pngquant$n]}; if (b > 0) printf \"%.2f\", ${secs[$tool$n]} / b; else print \"-\"}")
-    printf '| %s | %s | %s | %s | %s | %s |\n' "$n" "$tool" "${psnr[$tool$n]}" "${secs[$tool$n]}" "$ratio" "${peak[$tool$n]}"
+# table SET PIXELS: PIXELS non-empty adds the peak memory per pixel.
+table() {
+  local set=$1 pixels=${2:-}
+  printf '| colours | tool | mean PSNR (dB) | time per image (s) | time / pngquant | peak memory (MiB) |'
+  [ -n "$pixels" ] && printf ' peak (bytes/pixel) |'
+  printf '\n|---|---|---|---|---|---|'
+  [ -n "$pixels" ] && printf -- '---|'
+  printf '\n'
+  for n in 16 64 256; do
+    for tool in "${tools[@]}"; do
+      local ratio
+      ratio=$(awk "BEGIN{b=${secs[${set}pngquant$n]}; if (b > 0) printf \"%.2f\", ${secs[$set$tool$n]} / b; else print \"-\"}")
+      printf '| %s | %s | %s | %s | %s | %s |' "$n" "$tool" "${psnr[$set$tool$n]}" "${secs[$set$tool$n]}" "$ratio" \
+        "$((${peak[$set$tool$n]} / 1024))"
+      [ -n "$pixels" ] && printf ' %s |' "$(awk "BEGIN{printf \"%.1f\", ${peak[$set$tool$n]} * 1024 / $pixels}")"
+      printf '\n'
+    done
   done
-done
+}
+
+measure photos "${photos[@]}"
+measure big "$big"
+
+echo "Photographs (${#photos[@]}, 768 x 512), best of $runs runs each:"
 echo
-echo "${#photos[@]} photographs, best of $runs runs each; quovo-cli without dithering."
+table photos
+echo
+echo "One 4096 x 4096 image ($(basename "${photos[-1]}") enlarged), best of $runs runs:"
+echo
+table big "$big_pixels"
+echo
+echo "quovo: default mode, all $(nproc) cores; quovo-1t: --threads 1; quovo-refine: --refine (12 iterations)."
+echo "No dithering anywhere. Load at the end: $(uptime | sed 's/.*load/load/')"

@@ -109,6 +109,10 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& given) {
 
   CColRdctEngine engine(&ctx.plugins());
   engine.InitForImage(prm, &image, bank);
+  RdctRunOptions run;
+  run.refineIterations = req.refineIterations;
+  run.threads = req.threads;
+  engine.SetRunOptions(run);
   g_interrupted = 0;
   auto old = std::signal(SIGINT, OnInterrupt);
   TerminalProgress bar;
