@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -92,6 +93,9 @@ class RangeSearch {
 struct EntrySums {
   double sum[4];
   double weight;
+  double err;         // weighted squared error of the entry's colours
+  double farErr = 0;  // the largest weighted error of one of them, and which colour it is
+  size_t far = SIZE_MAX;
 };
 
 // One assignment pass: assign[i] becomes the nearest entry of colour i; sums receives, per
@@ -127,6 +131,11 @@ class Assigner {
       for (int e = 0; e < m_n; ++e) {
         for (int j = 0; j < 4; ++j) sums[e].sum[j] += part[e].sum[j];
         sums[e].weight += part[e].weight;
+        sums[e].err += part[e].err;
+        if (part[e].farErr > sums[e].farErr) {
+          sums[e].farErr = part[e].farErr;
+          sums[e].far = part[e].far;
+        }
       }
     }
     return err;
@@ -146,10 +155,16 @@ class Assigner {
       const int e = search.Find(r.vec, hint, d);
       m_assign[i] = uint8_t(e);
       hint = e;
-      err += r.weight * double(d);
+      const double we = r.weight * double(d);
+      err += we;
       EntrySums& s = part[e];
       for (int j = 0; j < 4; ++j) s.sum[j] += r.weight * double(r.vec.v[j]);
       s.weight += r.weight;
+      s.err += we;
+      if (we > s.farErr) {
+        s.farErr = we;
+        s.far = i;
+      }
     }
     m_chunkErr[k] = err;
   }
@@ -163,22 +178,79 @@ class Assigner {
   std::vector<double> m_chunkErr;
 };
 
+bool Distinct(const RGBA* range, int n, int e, RGBA c) {
+  for (int j = 0; j < n; ++j)
+    if (j != e && range[j] == c) return false;
+  return true;
+}
+
 // Moves every generated entry that has colours to their weighted mean, brought to the run's
-// precision, unless that equals another entry of the range. Returns whether any entry moved.
-bool Update(const RdctSetup& setup, const EntrySums* sums, RGBA* range, int c, int n) {
+// precision, unless that equals another entry of the range. Then the entries whose loss costs
+// least (weight times the squared distance to the nearest other entry) move to the colour of
+// largest error of the cells that hold most error, a few per iteration, where that promises a
+// gain: plain Lloyd steps never move an entry across the colour space. Returns whether any
+// entry moved.
+bool Update(const RdctSetup& setup, const ColRec* recs, const EntrySums* sums, RGBA* range, int c, int n) {
+  const CColSpcConv& conv = *setup.pConv;
   bool moved = false;
   for (int e = c; e < n; ++e) {
     const EntrySums& s = sums[e];
     if (!(s.weight > 0.0)) continue;
     ColVec mean;
     for (int j = 0; j < 4; ++j) mean.v[j] = float(s.sum[j] / s.weight);
-    RGBA rep = setup.pConv->From(mean);
+    RGBA rep = conv.From(mean);
     setup.Reduce(rep);
-    if (rep == range[e]) continue;
-    bool taken = false;
-    for (int j = 0; j < n && !taken; ++j) taken = j != e && range[j] == rep;
-    if (taken) continue;
+    if (rep == range[e] || !Distinct(range, n, e, rep)) continue;
     range[e] = rep;
+    moved = true;
+  }
+
+  const int movable = n - c;
+  const int k = std::max(1, movable / 32);
+  if (movable < 2) return moved;
+  ColVec vec[256];
+  for (int e = 0; e < n; ++e) vec[e] = conv.To(range[e]);
+  struct Rank {
+    double key;
+    int e;
+  };
+  std::vector<Rank> donors, receivers;
+  for (int e = 0; e < n; ++e) {
+    if (sums[e].far != SIZE_MAX && sums[e].err > 0.0) receivers.push_back(Rank{sums[e].err, e});
+    if (e < c) continue;
+    float nearest = FLT_MAX;
+    for (int j = 0; j < n; ++j) {
+      if (j == e) continue;
+      float d = 0.0f;
+      for (int q = 0; q < 4; ++q) {
+        const float t = vec[e].v[q] - vec[j].v[q];
+        d += t * t;
+      }
+      nearest = std::min(nearest, d);
+    }
+    donors.push_back(Rank{sums[e].weight * double(nearest), e});
+  }
+  // Ties go to the lower index, so the choice is fixed.
+  std::sort(receivers.begin(), receivers.end(),
+            [](const Rank& a, const Rank& b) { return a.key > b.key || (a.key == b.key && a.e < b.e); });
+  std::sort(donors.begin(), donors.end(),
+            [](const Rank& a, const Rank& b) { return a.key < b.key || (a.key == b.key && a.e < b.e); });
+  bool used[256] = {};
+  size_t d = 0;
+  int done = 0;
+  for (const Rank& r : receivers) {
+    if (done == k) break;
+    while (d < donors.size() && (used[donors[d].e] || donors[d].e == r.e)) ++d;
+    if (d == donors.size()) break;
+    const Rank& donor = donors[d];
+    if (!(donor.key < r.key * 0.5)) break;
+    RGBA rep = conv.From(recs[sums[r.e].far].vec);
+    setup.Reduce(rep);
+    if (!Distinct(range, n, donor.e, rep)) continue;
+    range[donor.e] = rep;
+    used[donor.e] = used[r.e] = true;
+    ++d;
+    ++done;
     moved = true;
   }
   return moved;
@@ -202,7 +274,7 @@ int RefineRange(const RdctSetup& setup, const ColRec* recs, size_t count, RGBA* 
   std::memcpy(best, range, sizeof(RGBA) * size_t(n));
   int rc = RDCT_OK;
   for (int it = 1; it <= maxIter; ++it) {
-    if (!Update(setup, sums.data(), range, c, n)) break;
+    if (!Update(setup, recs, sums.data(), range, c, n)) break;
     if (iterations) *iterations = it;
     search.Set(*setup.pConv, range, n);
     err = assigner.Run(search, true, sums.data());
