@@ -31,6 +31,29 @@ void PartitionByByte(PixelRec* recs, size_t count, int shift, size_t bounds[257]
   }
 }
 
+bool ByColour(const PixelRec& a, const PixelRec& b) { return a.Colour() < b.Colour(); }
+
+// Sorts records that share alpha and blue: small parts by comparison, large ones by two more
+// byte partitions (green, then red), after which each part holds one colour.
+void SortPart(PixelRec* recs, size_t count) {
+  if (count < 256) {
+    std::sort(recs, recs + count, ByColour);
+    return;
+  }
+  size_t green[257];
+  PartitionByByte(recs, count, 8, green);
+  for (int g = 0; g < 256; ++g) {
+    const size_t n = green[g + 1] - green[g];
+    if (n < 2) continue;
+    if (n < 256) {
+      std::sort(recs + green[g], recs + green[g + 1], ByColour);
+    } else {
+      size_t red[257];
+      PartitionByByte(recs + green[g], n, 0, red);
+    }
+  }
+}
+
 }  // namespace
 
 int SortPixelRecordsInPlace(PixelRec* recs, size_t count, int threads, const RdctProgress& progress) {
@@ -48,12 +71,11 @@ int SortPixelRecordsInPlace(PixelRec* recs, size_t count, int threads, const Rdc
       if (blue[b + 1] - blue[b] > 1) parts.emplace_back(first + blue[b], first + blue[b + 1]);
   }
   if (ReportCancelled(progress, 30)) return RDCT_CANCELLED;
-  auto byColour = [](const PixelRec& a, const PixelRec& b) { return a.Colour() < b.Colour(); };
   const bool done = RunBlocks(
       parts.size(), count < 65536 ? 1 : std::max(threads, 1), 16,
       [&](size_t first, size_t last, int) {
         for (size_t k = first; k < last; ++k)
-          std::sort(recs + parts[k].first, recs + parts[k].second, byColour);
+          SortPart(recs + parts[k].first, parts[k].second - parts[k].first);
       },
       [&](size_t done) {
         return ReportCancelled(progress, 30 + int(done * 70 / std::max<size_t>(parts.size(), 1))) ? 1 : 0;
