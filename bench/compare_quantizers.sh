@@ -4,13 +4,14 @@
 # photographs of the conformance corpora and on one 4096 x 4096 image made from one of them
 # (enlarged with ImageMagick's Lanczos filter; its many in-between colours are a hard case).
 # quovo-cli runs in its default mode with all cores and with one thread, and with palette
-# refinement (--refine). Prints one table per image set: mean PSNR against the original
+# refinement (--refine), also in an RGB-like colour space. Prints one table per image set: mean PSNR against the original
 # (ImageMagick compare), mean time per image and its ratio to pngquant's in the same run, and
 # the peak resident memory (GNU time), also per pixel for the large image.
 #
 #   bash bench/compare_quantizers.sh [runs per image, default 3]
 #   QUOVEX_BASELINE_CLI=path/to/older/quovo-cli adds a row for that binary (default mode).
 #   QUOVEX_BENCH_NO_MAGICK=1 leaves ImageMagick's quantiser out (its PSNR judge stays).
+#   QUOVEX_BENCH_BIG_RUNS=N runs each reduction of the large image N times (default 1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -30,9 +31,10 @@ big="$work/big4096.png"
 convert "${photos[-1]}" -filter Lanczos -resize '4096x4096!' "$big"
 big_pixels=$((4096 * 4096))
 
-tools=(quovo quovo-1t quovo-refine pngquant)
+tools=(quovo quovo-1t quovo-refine quovo-refine-rgb pngquant)
 [ -n "$baseline" ] && tools+=(baseline)
 [ -z "${QUOVEX_BENCH_NO_MAGICK:-}" ] && tools+=(imagemagick)
+big_runs=${QUOVEX_BENCH_BIG_RUNS:-1}
 
 # run TOOL N IMAGE OUT: one reduction, quietly.
 run() {
@@ -40,6 +42,8 @@ run() {
     quovo) "$cli" reduce "$3" "$4" --colors "$2" --dither none ;;
     quovo-1t) "$cli" reduce "$3" "$4" --colors "$2" --dither none --threads 1 ;;
     quovo-refine) "$cli" reduce "$3" "$4" --colors "$2" --dither none --refine ;;
+    quovo-refine-rgb)
+      "$cli" reduce "$3" "$4" --colors "$2" --dither none --refine --colour-space uniform --luma-chroma -0.5 ;;
     baseline) "$baseline" reduce "$3" "$4" --colors "$2" --dither none ;;
     pngquant) pngquant --speed 4 --nofs --force --output "$4" "$2" "$3" ;;
     imagemagick) convert "$3" +dither -colors "$2" "$4" ;;
@@ -47,10 +51,10 @@ run() {
 }
 
 declare -A secs psnr peak
-# measure SET IMAGES...: fills secs, psnr and peak for every tool and colour count under SET.
+# measure SET RUNS IMAGES...: fills secs, psnr and peak for every tool and colour count under SET.
 measure() {
-  local set=$1
-  shift
+  local set=$1 runs=$2
+  shift 2
   local images=("$@")
   for n in 16 64 256; do
     for tool in "${tools[@]}"; do
@@ -98,16 +102,18 @@ table() {
   done
 }
 
-measure photos "${photos[@]}"
-measure big "$big"
+measure photos "$runs" "${photos[@]}"
+measure big "$big_runs" "$big"
 
 echo "Photographs (${#photos[@]}, 768 x 512), best of $runs runs each:"
 echo
 table photos
 echo
-echo "One 4096 x 4096 image ($(basename "${photos[-1]}") enlarged), best of $runs runs:"
+echo "One 4096 x 4096 image ($(basename "${photos[-1]}") enlarged), best of $big_runs run(s):"
 echo
 table big "$big_pixels"
 echo
-echo "quovo: default mode, all $(nproc) cores; quovo-1t: --threads 1; quovo-refine: --refine (12 iterations)."
+echo "quovo: default mode, all $(nproc) cores; quovo-1t: --threads 1; quovo-refine: --refine (12 iterations);"
+echo "quovo-refine-rgb: --refine in the RGB-like colour space (--colour-space uniform --luma-chroma -0.5),"
+echo "whose distance is close to the RGB error PSNR measures (the default space favours luminance)."
 echo "No dithering anywhere. Load at the end: $(uptime | sed 's/.*load/load/')"
