@@ -32,6 +32,15 @@ class RangeSearch {
       return a.v[0] < b.v[0] || (a.v[0] == b.v[0] && a.index < b.index);
     });
     for (int k = 0; k < n; ++k) m_pos[m_sorted[k].index] = k;
+    // A colour nearer to an entry than half the distance from that entry to any other has no
+    // other candidate (triangle inequality, with a margin for rounding).
+    for (int i = 0; i < n; ++i) {
+      float nearest = FLT_MAX;
+      const float* vi = m_sorted[m_pos[i]].v;
+      for (int j = 0; j < n; ++j)
+        if (j != i) nearest = std::min(nearest, Dist(vi, m_sorted[m_pos[j]].v));
+      m_alone[i] = nearest / 4.0f * 0.999f;
+    }
   }
 
   // Nearest entry of q; hint (an index or -1) is only a starting point.
@@ -43,6 +52,10 @@ class RangeSearch {
       const Entry& e = m_sorted[m_pos[hint]];
       best = Dist(q, e.v);
       result = hint;
+      if (best < m_alone[hint]) {
+        bestDist = best;
+        return hint;
+      }
       hi = m_pos[hint];
       if (m_sorted[hi].v[0] < q.v[0]) {
         while (hi < m_n && m_sorted[hi].v[0] < q.v[0]) ++hi;
@@ -81,12 +94,14 @@ class RangeSearch {
     float v[4];
     int index;
   };
-  static float Dist(const ColVec& q, const float* v) {
-    const float d0 = q.v[0] - v[0], d1 = q.v[1] - v[1], d2 = q.v[2] - v[2], d3 = q.v[3] - v[3];
+  static float Dist(const ColVec& q, const float* v) { return Dist(q.v, v); }
+  static float Dist(const float* q, const float* v) {
+    const float d0 = q[0] - v[0], d1 = q[1] - v[1], d2 = q[2] - v[2], d3 = q[3] - v[3];
     return d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3;
   }
   Entry m_sorted[256];
   int m_pos[256] = {};
+  float m_alone[256] = {};
   int m_n = 0;
 };
 
