@@ -469,8 +469,8 @@ TEST_F(ReduceCli, RefineAndThreadsAreRunOptions) {
   EXPECT_TRUE(refined == run("current.qvf", "--current --colours 32"));
   EXPECT_TRUE(plain == run("current-off.qvf", "--current --colours 32 --no-refine"));
 
-  for (const char* bad : {"--threads 65", "--threads -1", "--threads x", "--refine-iterations 101",
-                          "--refine-iterations -2"}) {
+  for (const char* bad :
+       {"--threads 65", "--threads -1", "--threads x", "--refine-iterations 101", "--refine-iterations -2"}) {
     const testutil::CliRun r = Reduce(std::string(bad) + " --describe");
     EXPECT_EQ(r.status, 2) << bad << "\n" << r.out;
   }
