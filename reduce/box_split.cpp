@@ -15,7 +15,7 @@ namespace {
 template <class It, class Cmp>
 void StableSortOn(It first, It last, Cmp cmp, int threads) {
   const auto n = last - first;
-  if (threads < 2 || n < 65536) {
+  if (threads < 2 || n < 16384) {
     std::stable_sort(first, last, cmp);
     return;
   }
