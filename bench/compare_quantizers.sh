@@ -11,7 +11,8 @@
 #   bash bench/compare_quantizers.sh [runs per image, default 3]
 #   QUOVEX_BASELINE_CLI=path/to/older/quovo-cli adds a row for that binary (default mode).
 #   QUOVEX_BENCH_NO_MAGICK=1 leaves ImageMagick's quantiser out (its PSNR judge stays).
-#   QUOVEX_BENCH_BIG_RUNS=N runs each reduction of the large image N times (default 1).
+#   QUOVEX_BENCH_BIG_RUNS=N runs each reduction of the large image N times (default 1);
+#   QUOVEX_BENCH_BIG_SIDE=N makes it N x N instead (a quick trial of the script).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -27,14 +28,18 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-big="$work/big4096.png"
-convert "${photos[-1]}" -filter Lanczos -resize '4096x4096!' "$big"
-big_pixels=$((4096 * 4096))
+big_side=${QUOVEX_BENCH_BIG_SIDE:-4096}
+big="$work/big.png"
+convert "${photos[-1]}" -filter Lanczos -resize "${big_side}x${big_side}!" "$big"
+big_pixels=$((big_side * big_side))
 
 tools=(quovo quovo-1t quovo-refine quovo-refine-rgb pngquant)
 [ -n "$baseline" ] && tools+=(baseline)
 [ -z "${QUOVEX_BENCH_NO_MAGICK:-}" ] && tools+=(imagemagick)
 big_runs=${QUOVEX_BENCH_BIG_RUNS:-1}
+# ImageMagick's quantiser is left out on the large image (minutes per run).
+big_tools=()
+for tool in "${tools[@]}"; do [ "$tool" != imagemagick ] && big_tools+=("$tool"); done
 
 # run TOOL N IMAGE OUT: one reduction, quietly.
 run() {
@@ -57,7 +62,7 @@ measure() {
   shift 2
   local images=("$@")
   for n in 16 64 256; do
-    for tool in "${tools[@]}"; do
+    for tool in "${set_tools[@]}"; do
       local total_t=0 total_p=0 max_m=0
       for img in "${images[@]}"; do
         local out="$work/out.png" best=""
@@ -91,7 +96,7 @@ table() {
   [ -n "$pixels" ] && printf -- '---|'
   printf '\n'
   for n in 16 64 256; do
-    for tool in "${tools[@]}"; do
+    for tool in "${set_tools[@]}"; do
       local ratio
       ratio=$(awk "BEGIN{b=${secs[${set}pngquant$n]}; if (b > 0) printf \"%.2f\", ${secs[$set$tool$n]} / b; else print \"-\"}")
       printf '| %s | %s | %s | %s | %s | %s |' "$n" "$tool" "${psnr[$set$tool$n]}" "${secs[$set$tool$n]}" "$ratio" \
@@ -102,15 +107,19 @@ table() {
   done
 }
 
+set_tools=("${tools[@]}")
 measure photos "$runs" "${photos[@]}"
+set_tools=("${big_tools[@]}")
 measure big "$big_runs" "$big"
 
 echo "Photographs (${#photos[@]}, 768 x 512), best of $runs runs each:"
 echo
+set_tools=("${tools[@]}")
 table photos
 echo
-echo "One 4096 x 4096 image ($(basename "${photos[-1]}") enlarged), best of $big_runs run(s):"
+echo "One $big_side x $big_side image ($(basename "${photos[-1]}") enlarged), best of $big_runs run(s):"
 echo
+set_tools=("${big_tools[@]}")
 table big "$big_pixels"
 echo
 echo "quovo: default mode, all $(nproc) cores; quovo-1t: --threads 1; quovo-refine: --refine (12 iterations);"
