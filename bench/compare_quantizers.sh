@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Compares quovo-cli's colour reduction with two peers from Debian on the photographs of the
-# conformance corpora: pngquant without dithering and ImageMagick "+dither -colors N", at 16 and
-# 256 colours. Prints one table: mean PSNR against the original (ImageMagick compare), mean time
-# per image and its ratio to pngquant's in the same run, and the peak resident memory.
+# Compares quovo-cli's colour reduction with two peers from Debian: pngquant without dithering
+# (speed 4, --nofs) and ImageMagick "+dither -colors N", at 16, 64 and 256 colours, on the
+# photographs of the conformance corpora and on one 4096 x 4096 image made from one of them
+# (enlarged with ImageMagick's Lanczos filter; its many in-between colours are a hard case).
+# quovo-cli runs in its default mode with all cores and with one thread, and with palette
+# refinement (--refine), also in an RGB-like colour space. Prints one table per image set: mean PSNR against the original
+# (ImageMagick compare), mean time per image and its ratio to pngquant's in the same run, and
+# the peak resident memory (GNU time), also per pixel for the large image.
 #
 #   bash bench/compare_quantizers.sh [runs per image, default 3]
+#   QUOVEX_BASELINE_CLI=path/to/older/quovo-cli adds a row for that binary (default mode).
+#   QUOVEX_BENCH_NO_MAGICK=1 leaves ImageMagick's quantiser out (its PSNR judge stays).
+#   QUOVEX_BENCH_BIG_RUNS=N runs each reduction of the large image N times (default 1);
+#   QUOVEX_BENCH_BIG_SIDE=N makes it N x N instead (a quick trial of the script).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 corpora=${QUOVEX_CORPORA:-../shared/corpora}
 photos=("$corpora"/photos/*.png)
-cli=build/bin/quovo-cli
+cli=$PWD/build/bin/quovo-cli
+baseline=${QUOVEX_BASELINE_CLI:-}
 for tool in "$cli" pngquant convert compare /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
@@ -19,47 +28,101 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+big_side=${QUOVEX_BENCH_BIG_SIDE:-4096}
+big="$work/big.png"
+convert "${photos[-1]}" -filter Lanczos -resize "${big_side}x${big_side}!" "$big"
+big_pixels=$((big_side * big_side))
+
+tools=(quovo quovo-1t quovo-refine quovo-refine-rgb pngquant)
+[ -n "$baseline" ] && tools+=(baseline)
+[ -z "${QUOVEX_BENCH_NO_MAGICK:-}" ] && tools+=(imagemagick)
+big_runs=${QUOVEX_BENCH_BIG_RUNS:-1}
+# ImageMagick's quantiser is left out on the large image (minutes per run).
+big_tools=()
+for tool in "${tools[@]}"; do [ "$tool" != imagemagick ] && big_tools+=("$tool"); done
+
 # run TOOL N IMAGE OUT: one reduction, quietly.
 run() {
   case "$1" in
     quovo) "$cli" reduce "$3" "$4" --colors "$2" --dither none ;;
-    pngquant) pngquant --nofs --force --output "$4" "$2" "$3" ;;
+    quovo-1t) "$cli" reduce "$3" "$4" --colors "$2" --dither none --threads 1 ;;
+    quovo-refine) "$cli" reduce "$3" "$4" --colors "$2" --dither none --refine ;;
+    quovo-refine-rgb)
+      "$cli" reduce "$3" "$4" --colors "$2" --dither none --refine --colour-space uniform --luma-chroma -0.5 ;;
+    baseline) "$baseline" reduce "$3" "$4" --colors "$2" --dither none ;;
+    pngquant) pngquant --speed 4 --nofs --force --output "$4" "$2" "$3" ;;
     imagemagick) convert "$3" +dither -colors "$2" "$4" ;;
   esac
 }
 
 declare -A secs psnr peak
-for n in 16 256; do
-  for tool in quovo pngquant imagemagick; do
-    total_t=0 total_p=0 max_m=0
-    for img in "${photos[@]}"; do
-      out="$work/out.png"
-      best=""
-      for ((r = 0; r < runs; r++)); do
-        /usr/bin/time -f "%e %M" -o "$work/time" bash -c "$(declare -f run); cli='$cli'; run $tool $n '$img' '$out'" \
-          >/dev/null 2>"$work/err" || { echo "$tool failed on $img: $(cat "$work/err")" >&2; exit 1; }
-        read -r t m <"$work/time"
-        if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-        [ "$m" -gt "$max_m" ] && max_m=$m
+# measure SET RUNS IMAGES...: fills secs, psnr and peak for every tool and colour count under SET.
+measure() {
+  local set=$1 runs=$2
+  shift 2
+  local images=("$@")
+  for n in 16 64 256; do
+    for tool in "${set_tools[@]}"; do
+      local total_t=0 total_p=0 max_m=0
+      for img in "${images[@]}"; do
+        local out="$work/out.png" best=""
+        for ((r = 0; r < runs; r++)); do
+          /usr/bin/time -f "%e %M" -o "$work/time" \
+            bash -c "$(declare -f run); cli='$cli'; baseline='$baseline'; run $tool $n '$img' '$out'" \
+            >/dev/null 2>"$work/err" || { echo "$tool failed on $img: $(cat "$work/err")" >&2; exit 1; }
+          read -r t m <"$work/time"
+          if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
+          [ "$m" -gt "$max_m" ] && max_m=$m
+        done
+        local p
+        p=$( (compare -metric PSNR "$img" "$out" null: 2>&1 || true) | awk '{print $1}')
+        total_t=$(awk "BEGIN{print $total_t + $best}")
+        total_p=$(awk "BEGIN{print $total_p + $p}")
       done
-      p=$( (compare -metric PSNR "$img" "$out" null: 2>&1 || true) | awk '{print $1}')
-      total_t=$(awk "BEGIN{print $total_t + $best}")
-      total_p=$(awk "BEGIN{print $total_p + $p}")
+      local count=${#images[@]}
+      secs[$set$tool$n]=$(awk "BEGIN{printf \"%.3f\", $total_t / $count}")
+      psnr[$set$tool$n]=$(awk "BEGIN{printf \"%.2f\", $total_p / $count}")
+      peak[$set$tool$n]=$max_m
     done
-    count=${#photos[@]}
-    secs[$tool$n]=$(awk "BEGIN{printf \"%.3f\", $total_t / $count}")
-    psnr[$tool$n]=$(awk "BEGIN{printf \"%.2f\", $total_p / $count}")
-    peak[$tool$n]=$((max_m / 1024))
   done
-done
+}
 
-printf '| colours | tool | mean PSNR (dB) | time per image (s) | time / pngquant | peak memory (MiB) |\n'
-printf '|---|---|---|---|---|---|\n'
-for n in 16 256; do
-  for tool in quovo pngquant imagemagick; do
-    ratio=$(awk "BEGIN{b=${secs[pngquant$n]}; if (b > 0) printf \"%.2f\", ${secs[$tool$n]} / b; else print \"-\"}")
-    printf '| %s | %s | %s | %s | %s | %s |\n' "$n" "$tool" "${psnr[$tool$n]}" "${secs[$tool$n]}" "$ratio" "${peak[$tool$n]}"
+# table SET PIXELS: PIXELS non-empty adds the peak memory per pixel.
+table() {
+  local set=$1 pixels=${2:-}
+  printf '| colours | tool | mean PSNR (dB) | time per image (s) | time / pngquant | peak memory (MiB) |'
+  [ -n "$pixels" ] && printf ' peak (bytes/pixel) |'
+  printf '\n|---|---|---|---|---|---|'
+  [ -n "$pixels" ] && printf -- '---|'
+  printf '\n'
+  for n in 16 64 256; do
+    for tool in "${set_tools[@]}"; do
+      local ratio
+      ratio=$(awk "BEGIN{b=${secs[${set}pngquant$n]}; if (b > 0) printf \"%.2f\", ${secs[$set$tool$n]} / b; else print \"-\"}")
+      printf '| %s | %s | %s | %s | %s | %s |' "$n" "$tool" "${psnr[$set$tool$n]}" "${secs[$set$tool$n]}" "$ratio" \
+        "$((${peak[$set$tool$n]} / 1024))"
+      [ -n "$pixels" ] && printf ' %s |' "$(awk "BEGIN{printf \"%.1f\", ${peak[$set$tool$n]} * 1024 / $pixels}")"
+      printf '\n'
+    done
   done
-done
+}
+
+set_tools=("${tools[@]}")
+measure photos "$runs" "${photos[@]}"
+set_tools=("${big_tools[@]}")
+measure big "$big_runs" "$big"
+
+echo "Photographs (${#photos[@]}, 768 x 512), best of $runs runs each:"
 echo
-echo "${#photos[@]} photographs, best of $runs runs each; quovo-cli without dithering."
+set_tools=("${tools[@]}")
+table photos
+echo
+echo "One $big_side x $big_side image ($(basename "${photos[-1]}") enlarged), best of $big_runs run(s):"
+echo
+set_tools=("${big_tools[@]}")
+table big "$big_pixels"
+echo
+echo "quovo: default mode, all $(nproc) cores; quovo-1t: --threads 1; quovo-refine: --refine (12 iterations);"
+echo "quovo-refine-rgb: --refine in the RGB-like colour space (--colour-space uniform --luma-chroma -0.5),"
+echo "whose distance is close to the RGB error PSNR measures (the default space favours luminance)."
+echo "No dithering anywhere. Load at the end: $(uptime | sed 's/.*load/load/')"

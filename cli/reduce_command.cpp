@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "cli/cli_context.h"
 #include "batch/file_size_limit.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
-#include "platform/paths.h"
 #include "cli/reduce_options.h"
 #include "cli/save_options.h"
 #include "model/img_inf.h"
+#include "platform/paths.h"
 #include "reduce/col_rdct_engine.h"
 
 namespace {
@@ -35,14 +35,16 @@ std::string TerminalText(const std::string& text) {
 
 // The size-limited reduction: the most colours whose result, saved as OUT's format (GIF or
 // PNG), fits in `limit` bytes.
-static int ReduceToSize(CliContext& ctx, const CColRdctPrm& prm, const CImgInf& image, int bank, const std::string& in,
-                        const std::string& out, long long limit, const SaveOptions& saveOptions) {
+static int ReduceToSize(CliContext& ctx, const CColRdctPrm& prm, const CImgInf& image, int bank,
+                        const std::string& in, const std::string& out, long long limit,
+                        const SaveOptions& saveOptions) {
   FSzLmCrdOpt opt;
   const std::string ext = paths::ExtensionOf(out.substr(out.find_last_of('/') + 1));
   if (paths::EqualsIgnoreCase(ext, "png"))
     opt.m_nFileFormat = FSzLmCrdOpt::kPng;
   else if (!paths::EqualsIgnoreCase(ext, "gif")) {
-    std::fprintf(stderr, "quovo-cli reduce: --max-size measures GIF or PNG files; OUT must end in .gif or .png\n");
+    std::fprintf(stderr,
+                 "quovo-cli reduce: --max-size measures GIF or PNG files; OUT must end in .gif or .png\n");
     return 2;
   }
   if (prm.IsDirectColour()) {
@@ -55,17 +57,19 @@ static int ReduceToSize(CliContext& ctx, const CColRdctPrm& prm, const CImgInf& 
   auto old = std::signal(SIGINT, OnInterrupt);
   TerminalProgress bar;
   bar.Begin("ファイルサイズ制限減色");
-  const FileSizeSearch found = SearchFileSizeLimit(opt, prm, image, 0, bank, ctx.plugins(), &ctx.plugins(), [&](int p) {
-    bar.SetPercent(p);
-    return g_interrupted ? 1 : 0;
-  });
+  const FileSizeSearch found =
+      SearchFileSizeLimit(opt, prm, image, 0, bank, ctx.plugins(), &ctx.plugins(), [&](int p) {
+        bar.SetPercent(p);
+        return g_interrupted ? 1 : 0;
+      });
   bar.End();
   std::signal(SIGINT, old);
   if (found.outcome != FSZ_OK) {
     std::fprintf(stderr, "%s\n\n%s\n", in.c_str(), found.text.c_str());
     return 1;
   }
-  std::fprintf(stderr, "    %d色に減色しました (%llu bytes)\n", found.colours, (unsigned long long)found.size);
+  std::fprintf(stderr, "    %d色に減色しました (%llu bytes)\n", found.colours,
+               (unsigned long long)found.size);
   return SaveImageFile(ctx, out, *found.image, saveOptions) ? 0 : 1;
 }
 
@@ -109,6 +113,10 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& given) {
 
   CColRdctEngine engine(&ctx.plugins());
   engine.InitForImage(prm, &image, bank);
+  RdctRunOptions run;
+  run.refineIterations = req.refineIterations;
+  run.threads = req.threads;
+  engine.SetRunOptions(run);
   g_interrupted = 0;
   auto old = std::signal(SIGINT, OnInterrupt);
   TerminalProgress bar;

@@ -18,6 +18,8 @@
 #include "cli/commands.h"
 #include "model/default_colour.h"
 #include "model/img_inf.h"
+#include "reduce/palette_refine.h"
+#include "reduce/rdct_refine_prm.h"
 #include "settings/prof_mng.h"
 #include "settings/profile.h"
 
@@ -293,6 +295,33 @@ int ParseSettings(const ParseState& st, const ReduceOption& o, const std::string
 int ParseCurrent(const ParseState& st, const ReduceOption&, const std::string&) {
   CProfile prof(&st.ctx.userSettings());
   st.req.prm.Load(prof, nullptr);
+  CRdctRefinePrm refine;
+  refine.LoadAppDefault(&st.ctx.userSettings());
+  st.req.refineIterations = refine.Iterations();
+  return 0;
+}
+
+int ParseRefine(const ParseState& st, const ReduceOption&, const std::string&) {
+  st.req.refineIterations = kDefaultRefineIterations;
+  return 0;
+}
+
+int ParseNoRefine(const ParseState& st, const ReduceOption&, const std::string&) {
+  st.req.refineIterations = 0;
+  return 0;
+}
+
+int ParseRefineIterations(const ParseState& st, const ReduceOption& o, const std::string& value) {
+  long v;
+  if (!ParseLong(value, v) || v < 0 || v > kMaxRefineIterations) return Refuse(st, o, value);
+  st.req.refineIterations = int(v);
+  return 0;
+}
+
+int ParseThreads(const ParseState& st, const ReduceOption& o, const std::string& value) {
+  long v;
+  if (!ParseLong(value, v) || v < 0 || v > 64) return Refuse(st, o, value);
+  st.req.threads = int(v);
   return 0;
 }
 
@@ -424,6 +453,21 @@ const ReduceOption kOptions[] = {
    .range = "0..0xFFFFFFFF, decimal or 0x hexadecimal", .defaultText = "0x8360",
    .help = "the flag word the switches above edit bit by bit", .parse = ParseFlags},
 
+  {.heading = "Palette refinement and threads",
+   .name = "refine", .kind = Kind::kSpecial, .defaultText = "off",
+   .help = "after the palette is built, move its generated entries by weighted k-means iterations over the "
+           "image's colours (never the fixed entries or the transparent one; each group within its range); "
+           "the result is the same on every run and for any thread count",
+   .parse = ParseRefine},
+  {.name = "no-refine", .kind = Kind::kSpecial, .help = "no palette refinement", .parse = ParseNoRefine},
+  {.name = "refine-iterations", .metavar = "N", .kind = Kind::kSpecial, .range = "0..100 (0: off)",
+   .defaultText = "12 with --refine",
+   .help = "the most refinement iterations per palette range; refinement stops earlier when nothing moves",
+   .parse = ParseRefineIterations},
+  {.name = "threads", .metavar = "N", .kind = Kind::kSpecial, .range = "0..64 (0: the number of cores)",
+   .defaultText = "the number of cores",
+   .help = "threads the run may use; the result is the same bytes for every count", .parse = ParseThreads},
+
   {.heading = "Source, settings files and output",
    .name = "bank", .metavar = "N", .kind = Kind::kSpecial, .range = "0..99, below the source's bank count",
    .defaultText = "0", .help = "palette bank through which a palette source is read", .parse = ParseBank},
@@ -437,7 +481,8 @@ const ReduceOption kOptions[] = {
    .help = "read the settings of FILE.crs (keys it lacks keep their values); options after it change them",
    .parse = ParseSettings},
   {.name = "current", .kind = Kind::kSpecial, .defaultText = "off",
-   .help = "read the current reduction settings the desktop program keeps (never written by this tool)",
+   .help = "read the current reduction settings the desktop program keeps, with its palette refinement choice "
+           "(never written by this tool)",
    .parse = ParseCurrent},
   {.name = "save-settings", .metavar = "FILE.crs", .kind = Kind::kSpecial, .range = "a file name",
    .defaultText = "none",
@@ -541,7 +586,8 @@ std::string ReduceHelpText() {
       "  important regions take no part and the group image is not read; --alpha and the alpha\n"
       "  switches act only on a source with alpha and alpha bits above 0; a --fixed-count above the\n"
       "  colour count fills the whole palette; groups 1..7 whose ranges pass the colour count are cut\n"
-      "  and group 0 then gets no entries.\n"
+      "  and group 0 then gets no entries; --refine and --refine-iterations act on one reduction,\n"
+      "  not on the --max-size search.\n"
       "\n"
       "Exit status: 0 success, 1 a file failed, 2 a usage error.\n";
   return out;

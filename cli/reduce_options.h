@@ -19,6 +19,11 @@ struct ReduceRequest {
   int bank = -1;
   // --max-size: the size-limited search instead of one reduction; -1 when not given.
   long long maxSize = -1;
+  // --refine / --refine-iterations: the palette refinement's iteration cap (0: off);
+  // --current also reads the desktop program's refinement choice.
+  int refineIterations = 0;
+  // --threads: worker threads of the run (0: the number of cores).
+  int threads = 0;
   std::string saveSettings;
   bool describe = false;
   bool help = false;

@@ -4,6 +4,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A stable sort gives one order only, so sorting halves on two threads and merging them (the
+// merge keeps the first half's elements ahead of equal ones of the second) is the same order.
+template <class It, class Cmp>
+void StableSortOn(It first, It last, Cmp cmp, int threads) {
+  const auto n = last - first;
+  if (threads < 2 || n < 16384) {
+    std::stable_sort(first, last, cmp);
+    return;
+  }
+  const It mid = first + n / 2;
+  std::thread other;
+  try {
+    other = std::thread([=] { StableSortOn(first, mid, cmp, threads / 2); });
+  } catch (...) {
+    std::stable_sort(first, last, cmp);
+    return;
+  }
+  StableSortOn(mid, last, cmp, threads - threads / 2);
+  other.join();
+  std::inplace_merge(first, mid, last, cmp);
+}
+
+}  // namespace
 
 void JacobiEigen(double S[4][4], double V[4][4]) {
   for (int r = 0; r < 4; ++r)
@@ -112,14 +141,36 @@ uint32_t FindSplitIndex(const ColRec* recs, const uint32_t* order, uint32_t m, d
 
 void SplitBox(ColBox& box, ColBox& out, ColRec* recs, uint32_t* order, const RdctSetup& setup) {
   uint32_t* ids = order + box.first;
+  // The projections are sorted next to their colours' numbers (no indirection in the sort);
+  // equal projections keep their previous order, so the result is that of sorting the numbers.
+  struct Keyed {
+    double proj;
+    uint32_t id;
+  };
+  std::vector<Keyed> keyed;
+  try {
+    keyed.resize(box.count);
+  } catch (const std::bad_alloc&) {
+    keyed.clear();
+  }
   for (uint32_t i = 0; i < box.count; ++i) {
     ColRec& c = recs[ids[i]];
     double p = 0.0;
     for (int k = 0; k < 4; ++k) p += box.axis[k] * (double(c.vec.v[k]) - double(box.mean[k]));
     c.proj = p;
+    if (!keyed.empty()) keyed[i] = Keyed{p, ids[i]};
   }
-  // Equal projections keep their previous order.
-  std::stable_sort(ids, ids + box.count, [recs](uint32_t a, uint32_t b) { return recs[a].proj < recs[b].proj; });
+  if (!keyed.empty()) {
+    StableSortOn(
+        keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.proj < b.proj; },
+        setup.nThreads);
+    for (uint32_t i = 0; i < box.count; ++i) ids[i] = keyed[i].id;
+    keyed = std::vector<Keyed>();
+  } else {
+    StableSortOn(
+        ids, ids + box.count, [recs](uint32_t a, uint32_t b) { return recs[a].proj < recs[b].proj; },
+        setup.nThreads);
+  }
   const uint32_t k = FindSplitIndex(recs, ids, box.count, box.weight);
   out = ColBox{};
   out.first = box.first + k;

@@ -12,8 +12,10 @@
 #include "reduce/histogram.h"
 #include "reduce/near_col.h"
 #include "reduce/palette_build.h"
+#include "reduce/palette_refine.h"
 #include "reduce/palettise.h"
 #include "reduce/pixel_records.h"
+#include "reduce/rdct_threads.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ constexpr StageSpan kStageSpans[3][6] = {
 };
 
 const char* const kStageTexts[6] = {
-    "減色中 (ピクセル情報の作成中)", "減色中 (ヒストグラムの作成)",   "減色中 (最適化パレット作成中)",
+    "減色中 (ピクセル情報の作成中)", "減色中 (ヒストグラムの作成)",     "減色中 (最適化パレット作成中)",
     "減色中 (画像のパレッタイズ中)", "減色中 (ダイレクトカラー減色中)", "減色中 (処理の終了)",
 };
 
@@ -213,6 +215,8 @@ RdctSetup CColRdctEngine::MakeSetup() const {
   s.nFixed = m_nFixed;
   s.nDithMode = m_nDithMode;
   s.fDithLevel = m_fDithLevel;
+  s.nThreads = RdctThreadCount(m_run.threads);
+  s.nRefineIter = std::clamp(m_run.refineIterations, 0, kMaxRefineIterations);
   return s;
 }
 
@@ -233,7 +237,8 @@ void CColRdctEngine::SetFixedEntries() {
     }
   }
   if (m_dwFlags & CRF_NUKI) {
-    m_aPal[0] = (m_dwFlags & CRF_NUKI_BLACK) ? RGBA{0, 0, 0, 0} : RGBA{m_colNuki.r, m_colNuki.g, m_colNuki.b, 0};
+    m_aPal[0] =
+        (m_dwFlags & CRF_NUKI_BLACK) ? RGBA{0, 0, 0, 0} : RGBA{m_colNuki.r, m_colNuki.g, m_colNuki.b, 0};
     m_nFixed = std::max(m_nFixed, 1);
     for (auto& g : m_aGroup) {
       if (g.m_nStart == 0 && g.m_nCount > 0) {
@@ -257,17 +262,27 @@ void CColRdctEngine::RunImage() {
   } catch (const std::bad_alloc&) {
     return;
   }
-  if (!m_pResult->CopyFrom(*m_pSrc)) return;
-  if (m_pResult->GetImgType(0) == IMGTYPE_IDX && !m_pResult->ConvIdx2Dir(m_nBank)) return;
-  if (m_pResult->GetImgType(0) != IMGTYPE_DIR) return;
-  m_pResult->m_impRct = CImpRctAry{};
+  // A palette result of a direct-colour source needs no copy of its pixels: the records read
+  // the source, and the result gets indexed planes of its own. Otherwise the result starts as
+  // a direct-colour copy of the source.
+  const bool paletteRun = m_nOutColNum >= 1 && m_nOutColNum <= 256;
+  const CImgInf* pixels = m_pSrc;
+  if (paletteRun && m_pSrc->GetImgType(0) == IMGTYPE_DIR) {
+    m_pResult->m_dwFlags = m_pSrc->m_dwFlags;
+  } else {
+    if (!m_pResult->CopyFrom(*m_pSrc)) return;
+    if (m_pResult->GetImgType(0) == IMGTYPE_IDX && !m_pResult->ConvIdx2Dir(m_nBank)) return;
+    if (m_pResult->GetImgType(0) != IMGTYPE_DIR) return;
+    m_pResult->m_impRct = CImpRctAry{};
+    pixels = m_pResult.get();
+  }
   m_conv.Build(*this);
 
   int rc;
   if (m_nOutColNum == kDirectColourCount)
     rc = DirectRun();
-  else if (m_nOutColNum >= 1 && m_nOutColNum <= 256)
-    rc = PaletteRun();  // one colour comes from converting to a bank of one colour
+  else if (paletteRun)
+    rc = PaletteRun(*pixels);  // one colour comes from converting to a bank of one colour
   else
     rc = RDCT_OK;  // nothing to reduce: the direct-colour copy is the result
   if (rc != RDCT_OK) {
@@ -302,23 +317,44 @@ int CColRdctEngine::DirectRun() {
 int CColRdctEngine::BuildPalette(const PixelRec* sorted, size_t count) {
   const RdctSetup setup = MakeSetup();
   auto progress = [this](int percent) { return Report(RDCT_STAGE_PALETTE, percent) ? 1 : 0; };
-  if (m_nMode != RDCT_MODE_ACCUMULATE) return BuildPaletteFromRecords(setup, sorted, count, m_aPal, progress);
-  // Accumulation: each group's histogram goes into the shared one of the same group.
-  if (!m_pHistograms) return RDCT_INTERNAL;
-  std::vector<HistEntry> hist;
+  // Every group's histogram first, so that the records are freed before the quantiser's
+  // arrays are made. (Ranges never overlap: building one group leaves the fixed entries of
+  // the others as they were.)
+  RdctHistograms hists;
   for (int g = 0; g < kGroupCount; ++g) {
     const ColGroup& grp = m_aGroup[g];
     const int s = grp.m_nStart;
     const int c = std::max(m_nFixed - s, 0);
     if (s < 0 || grp.m_nCount - c <= 0 || s + grp.m_nCount > 256) continue;
-    if (!MakeGroupHistogram(sorted, count, g, m_aPal + s, c, hist)) return RDCT_NOMEM;
-    if (!MergeHistogram((*m_pHistograms)[size_t(g)], hist)) return RDCT_NOMEM;
+    if (!MakeGroupHistogram(sorted, count, g, m_aPal + s, c, hists[size_t(g)])) return RDCT_NOMEM;
     if (Cancelled()) return RDCT_CANCELLED;
+  }
+  m_records = std::vector<PixelRec>();
+  if (m_nMode == RDCT_MODE_ACCUMULATE) {
+    // Accumulation: each group's histogram goes into the shared one of the same group.
+    if (!m_pHistograms) return RDCT_INTERNAL;
+    for (int g = 0; g < kGroupCount; ++g)
+      if (!hists[size_t(g)].empty() && !MergeHistogram((*m_pHistograms)[size_t(g)], hists[size_t(g)]))
+        return RDCT_NOMEM;
+    return RDCT_OK;
+  }
+  int done = 0;
+  for (int g = 0; g < kGroupCount; ++g) {
+    const ColGroup& grp = m_aGroup[g];
+    const int s = grp.m_nStart;
+    const int c = std::max(m_nFixed - s, 0);
+    if (s >= 0 && grp.m_nCount - c > 0 && s + grp.m_nCount <= 256) {
+      auto& hist = hists[size_t(g)];
+      const int rc = BuildGroupPalette(setup, g, hist.data(), hist.size(), m_aPal, done, progress);
+      if (rc != RDCT_OK) return rc;
+      hist = std::vector<HistEntry>();
+    }
+    done += std::max(grp.m_nCount, 0);
   }
   return RDCT_OK;
 }
 
-int CColRdctEngine::PaletteRun() {
+int CColRdctEngine::PaletteRun(const CImgInf& pixels) {
   // The group image: its pixels' corner colours choose each pixel's group.
   if (m_dwFlags & CRF_GROUP) {
     if (m_strGroupFile.empty() || !m_loader) return RDCTERR_GROUPIMAGE;
@@ -331,7 +367,7 @@ int CColRdctEngine::PaletteRun() {
   const RdctSetup setup = MakeSetup();
 
   PixelRecordInput in;
-  in.source = m_pResult.get();
+  in.source = &pixels;
   in.regions = m_pSrc;
   in.groupImage = m_pGroupImage.get();
   in.setup = &setup;
@@ -340,20 +376,29 @@ int CColRdctEngine::PaletteRun() {
   in.importantRate = m_nImpRate;
   in.alphaInUse = m_bAlphaInUse;
   in.opaqueAlpha = OpaqueAlpha();
-  int rc = BuildPixelRecords(in, m_records, [this](int p) { return Report(RDCT_STAGE_RECORDS, p) ? 1 : 0; });
-  if (rc != RDCT_OK) return rc;
+  const CPixelRecordRows rows(in);
 
+  // The records of every pixel serve the histogram only: sorted in place, made into the
+  // histograms and freed. Palettising makes them again one row at a time.
   if (m_nFixed < m_nOutColNum) {
-    std::vector<PixelRec> sorted;
-    rc = SortPixelRecords(m_records.data(), m_records.size(), sorted,
-                          [this](int p) { return Report(RDCT_STAGE_HISTOGRAM, p) ? 1 : 0; });
+    int rc =
+        BuildPixelRecords(in, m_records, [this](int p) { return Report(RDCT_STAGE_RECORDS, p) ? 1 : 0; });
+    if (rc != RDCT_OK) return rc;
+    rc = SortPixelRecordsInPlace(m_records.data(), m_records.size(), setup.nThreads,
+                                 [this](int p) { return Report(RDCT_STAGE_HISTOGRAM, p) ? 1 : 0; });
     if (rc != RDCT_OK) return rc;
     if (Cancelled()) return RDCT_CANCELLED;
-    rc = BuildPalette(sorted.data(), sorted.size());
+    rc = BuildPalette(m_records.data(), m_records.size());
+    m_records = std::vector<PixelRec>();
     if (rc != RDCT_OK) return rc;
+  } else if (Report(RDCT_STAGE_RECORDS, 100)) {
+    return RDCT_CANCELLED;
   }
   if (m_nMode == RDCT_MODE_ACCUMULATE) return RDCT_OK;
+  return Palettise(pixels, MakeSetup(), rows);
+}
 
+int CColRdctEngine::Palettise(const CImgInf& pixels, const RdctSetup& setup, const CPixelRecordRows& rows) {
   // The result: indexed planes of the same sizes and one bank of the palette.
   CPalDatIf bank;
   if (!bank.Create(m_nOutColNum)) return RDCT_NOMEM;
@@ -361,24 +406,31 @@ int CColRdctEngine::PaletteRun() {
   PalTable table;
   table.Set(setup, m_aPal);
   CNearSearch search(table);
+  // A direct copy of an indexed source is replaced plane by plane; a direct source is only read.
+  const bool inPlace = &pixels == m_pResult.get();
   uint64_t done = 0;
-  size_t offset = 0;
-  for (auto& plane : m_pResult->m_aryImg) {
+  for (int level = 0; level < pixels.ImgNum(); ++level) {
+    const CImgDatIf& plane = pixels.m_aryImg[size_t(level)];
     CImgDatIf indexed;
     if (!indexed.Create(IMGTYPE_IDX, plane.m_nWidth, plane.m_nHeight)) return RDCT_NOMEM;
     const uint64_t before = done;
     const int w = plane.m_nWidth;
-    rc = PalettisePlane(setup, search, m_records.data() + offset, w, plane.m_nHeight, indexed.m_pData, 2,
-                        [&](int rows) {
-                          done = before + uint64_t(rows) * uint64_t(w);
-                          return Report(RDCT_STAGE_PALETTISE, int(done * 100 / std::max<uint64_t>(m_nPixels, 1)))
-                                     ? 1
-                                     : 0;
-                        });
+    const RecordRowFn rowFn = [&rows, level](int y, PixelRec* scratch) {
+      rows.Row(level, y, scratch);
+      return static_cast<const PixelRec*>(scratch);
+    };
+    const int rc =
+        PalettiseRows(setup, search, rowFn, w, plane.m_nHeight, indexed.m_pData, 2, [&](int done_rows) {
+          done = before + uint64_t(done_rows) * uint64_t(w);
+          return Report(RDCT_STAGE_PALETTISE, int(done * 100 / std::max<uint64_t>(m_nPixels, 1))) ? 1 : 0;
+        });
     if (rc != RDCT_OK) return rc;
-    offset += plane.PixelCount();
+    done = before + plane.PixelCount();
     indexed.m_nIndex = plane.m_nIndex;
-    plane = std::move(indexed);
+    if (inPlace)
+      m_pResult->m_aryImg[size_t(level)] = std::move(indexed);
+    else
+      m_pResult->m_aryImg.push_back(std::move(indexed));
   }
   m_pResult->m_aryPal.clear();
   m_pResult->m_aryPal.push_back(std::move(bank));

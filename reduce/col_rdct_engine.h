@@ -17,6 +17,7 @@
 #include "reduce/rdct_types.h"
 
 class CImgInf;
+class CPixelRecordRows;
 class IImageIo;
 
 // The accumulated histograms of a common palette, one per group.
@@ -52,6 +53,17 @@ enum RdctNotify : int {
   RDCT_NOTIFY_FINISHED = 2,
 };
 
+// What a run may use beyond its settings: neither is part of the settings record or of a
+// ".crs" file, and both stay across the Init calls.
+struct RdctRunOptions {
+  // Palette refinement after the palette build: at most this many k-means iterations per
+  // group range (0: none, the default; the result is then the plain palette build's).
+  int refineIterations = 0;
+  // Worker threads of the stages that split by rows (0: the number of cores). The result is
+  // the same bytes for every count.
+  int threads = 0;
+};
+
 class CColRdctEngine : public CColRdctPrm {
  public:
   // Called on the worker thread: code, stage, overall value.
@@ -85,6 +97,9 @@ class CColRdctEngine : public CColRdctPrm {
   bool AlphaInUse() const { return m_bAlphaInUse; }
   void Release();
 
+  void SetRunOptions(const RdctRunOptions& options) { m_run = options; }
+  const RdctRunOptions& RunOptions() const { return m_run; }
+
   // Milliseconds the worker waits before it starts.
   int m_nStartDelay = 0;
   // Runs synchronously on the calling thread (tests and tools that need no worker).
@@ -101,8 +116,9 @@ class CColRdctEngine : public CColRdctPrm {
   void RunImage();
   void RunPaletteFromHistograms();
   int DirectRun();
-  int PaletteRun();
+  int PaletteRun(const CImgInf& pixels);
   int BuildPalette(const PixelRec* sorted, size_t count);
+  int Palettise(const CImgInf& pixels, const RdctSetup& setup, const CPixelRecordRows& rows);
   void DeriveRunLayout();
   void SetFixedEntries();
   RdctSetup MakeSetup() const;
@@ -110,6 +126,7 @@ class CColRdctEngine : public CColRdctPrm {
   bool Cancelled() const { return m_cancel.load(); }
 
   IImageIo* m_loader;
+  RdctRunOptions m_run;
   Notifier m_notify;
   const CImgInf* m_pSrc = nullptr;
   int m_nBank = 0;

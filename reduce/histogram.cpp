@@ -5,6 +5,85 @@
 #include <algorithm>
 #include <new>
 
+#include "reduce/rdct_threads.h"
+
+namespace {
+
+// In-place partition of recs by one byte of the colour (American flag sort); bounds receives
+// the 257 part boundaries.
+void PartitionByByte(PixelRec* recs, size_t count, int shift, size_t bounds[257]) {
+  size_t n[256] = {};
+  for (size_t i = 0; i < count; ++i) ++n[(recs[i].Colour() >> shift) & 255];
+  bounds[0] = 0;
+  for (int b = 0; b < 256; ++b) bounds[b + 1] = bounds[b] + n[b];
+  size_t next[256];
+  for (int b = 0; b < 256; ++b) next[b] = bounds[b];
+  for (int b = 0; b < 256; ++b) {
+    while (next[b] < bounds[b + 1]) {
+      PixelRec v = recs[next[b]];
+      uint32_t d = (v.Colour() >> shift) & 255;
+      while (d != uint32_t(b)) {
+        std::swap(v, recs[next[d]++]);
+        d = (v.Colour() >> shift) & 255;
+      }
+      recs[next[b]++] = v;
+    }
+  }
+}
+
+bool ByColour(const PixelRec& a, const PixelRec& b) { return a.Colour() < b.Colour(); }
+
+// Sorts records that share alpha and blue: small parts by comparison, large ones by two more
+// byte partitions (green, then red), after which each part holds one colour.
+void SortPart(PixelRec* recs, size_t count) {
+  if (count < 256) {
+    std::sort(recs, recs + count, ByColour);
+    return;
+  }
+  size_t green[257];
+  PartitionByByte(recs, count, 8, green);
+  for (int g = 0; g < 256; ++g) {
+    const size_t n = green[g + 1] - green[g];
+    if (n < 2) continue;
+    if (n < 256) {
+      std::sort(recs + green[g], recs + green[g + 1], ByColour);
+    } else {
+      size_t red[257];
+      PartitionByByte(recs + green[g], n, 0, red);
+    }
+  }
+}
+
+}  // namespace
+
+int SortPixelRecordsInPlace(PixelRec* recs, size_t count, int threads, const RdctProgress& progress) {
+  // Parts of equal alpha and blue, as [first, last) ranges in order.
+  std::vector<std::pair<size_t, size_t>> parts;
+  size_t alpha[257];
+  PartitionByByte(recs, count, 24, alpha);
+  if (ReportCancelled(progress, 10)) return RDCT_CANCELLED;
+  for (int a = 0; a < 256; ++a) {
+    const size_t first = alpha[a], n = alpha[a + 1] - first;
+    if (n == 0) continue;
+    size_t blue[257];
+    PartitionByByte(recs + first, n, 16, blue);
+    for (int b = 0; b < 256; ++b)
+      if (blue[b + 1] - blue[b] > 1) parts.emplace_back(first + blue[b], first + blue[b + 1]);
+  }
+  if (ReportCancelled(progress, 30)) return RDCT_CANCELLED;
+  const bool done = RunBlocks(
+      parts.size(), count < 65536 ? 1 : std::max(threads, 1), 16,
+      [&](size_t first, size_t last, int) {
+        for (size_t k = first; k < last; ++k)
+          SortPart(recs + parts[k].first, parts[k].second - parts[k].first);
+      },
+      [&](size_t done) {
+        return ReportCancelled(progress, 30 + int(done * 70 / std::max<size_t>(parts.size(), 1))) ? 1 : 0;
+      });
+  if (!done) return RDCT_CANCELLED;
+  return RDCT_OK;
+}
+
 int SortPixelRecords(const PixelRec* recs, size_t count, std::vector<PixelRec>& sorted,
                      const RdctProgress& progress) {
   std::vector<size_t> bucket;
@@ -27,7 +106,8 @@ int SortPixelRecords(const PixelRec* recs, size_t count, std::vector<PixelRec>& 
   }
   auto byColour = [](const PixelRec& a, const PixelRec& b) { return a.Colour() < b.Colour(); };
   for (size_t k = 0; k < 65536; ++k) {
-    if (bucket[k + 1] - bucket[k] > 1) std::sort(sorted.begin() + bucket[k], sorted.begin() + bucket[k + 1], byColour);
+    if (bucket[k + 1] - bucket[k] > 1)
+      std::sort(sorted.begin() + bucket[k], sorted.begin() + bucket[k + 1], byColour);
     if ((k & 4095) == 4095 && ReportCancelled(progress, 30 + int((k + 1) * 70 / 65536))) {
       sorted.clear();
       return RDCT_CANCELLED;

@@ -14,6 +14,13 @@
 int SortPixelRecords(const PixelRec* recs, size_t count, std::vector<PixelRec>& sorted,
                      const RdctProgress& progress = {});
 
+// Sorts the records themselves ascending by colour, in place (no copy): two in-place byte
+// partitions (alpha, then blue) and a sort of each part, the parts spread over `threads`
+// threads. The order among records of equal colour is unspecified; the histograms made from
+// the result are the same as from SortPixelRecords. Progress in percent. Returns RDCT_OK or
+// RDCT_CANCELLED.
+int SortPixelRecordsInPlace(PixelRec* recs, size_t count, int threads = 1, const RdctProgress& progress = {});
+
 // The histogram of group g from sorted records: records of other groups and transparent
 // records are passed over, and colours equal (all four bytes) to one of the fixed colours are
 // not counted. Returns false when memory runs out.

@@ -8,6 +8,7 @@
 
 #include "reduce/box_split.h"
 #include "reduce/histogram.h"
+#include "reduce/palette_refine.h"
 
 namespace {
 
@@ -80,6 +81,16 @@ int BuildGroupPalette(const RdctSetup& setup, int group, const HistEntry* hist, 
     if (chosen < 0 || boxes.size() >= size_t(kMaxBoxes)) break;
     boxes.emplace_back();  // capacity reserved: no reallocation, references stay valid
     SplitBox(boxes[size_t(chosen)], boxes.back(), recs.data(), order.data(), setup);
+  }
+  // Refinement, when asked for, of a full range with more colours than generated entries
+  // (fewer colours already came back exactly).
+  if (setup.nRefineIter > 0 && i == n && histCount > size_t(n - c)) {
+    order = std::vector<uint32_t>();
+    boxes = std::vector<ColBox>();
+    const int percent = int(int64_t(i + doneBefore) * 100 / total);
+    const int r = RefineRange(setup, recs.data(), histCount, range, c, n, setup.nRefineIter,
+                              [&](int) { return ReportCancelled(progress, percent) ? 1 : 0; });
+    if (r != RDCT_OK) return r;
   }
   if (n - c > 1) SortByLuminance(range + c, range + n);
   if (placed) *placed = i;

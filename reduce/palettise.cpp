@@ -3,8 +3,11 @@
 #include "reduce/palettise.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
+
+#include "reduce/rdct_threads.h"
 
 const uint8_t kPatternThreshold[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
@@ -30,34 +33,76 @@ struct ErrRec {
   uint8_t tag;  // 0 empty, else group + 1
 };
 
-int PalettiseNone(CNearSearch& search, const PixelRec* recs, int w, int h, uint8_t* cells, int cellSize,
-                  const RdctProgress& progress) {
-  for (int y = 0; y < h; ++y) {
-    const PixelRec* row = recs + size_t(y) * size_t(w);
-    uint8_t* out = cells + size_t(y) * size_t(w) * size_t(cellSize);
-    int hint = -1;
-    for (int x = 0; x < w; ++x) {
-      const PixelRec& r = row[x];
-      int u = 0;
-      if (!(r.flags & PIXREC_NUKI)) hint = u = search.Find(r.Rgba(), r.group, hint);
-      out[size_t(x) * cellSize] = uint8_t(u < 0 ? 0 : u);
+// Below this many pixels a plane is done on the calling thread alone.
+constexpr size_t kMinParallelPixels = 16384;
+
+int PlaneThreads(const RdctSetup& setup, int w, int h) {
+  return size_t(w) * size_t(h) < kMinParallelPixels ? 1 : std::max(setup.nThreads, 1);
+}
+
+// Rows per block: about 16384 pixels.
+size_t RowBlock(int w) { return std::max<size_t>(1, 16384 / size_t(std::max(w, 1))); }
+
+// Runs rowFn(y, worker) for every row over `threads` threads; progress receives the rows done.
+template <class RowFn>
+int RunRows(int h, int w, int threads, RowFn&& rowFn, const RdctProgress& progress) {
+  if (threads <= 1) {  // progress after every row
+    for (int y = 0; y < h; ++y) {
+      rowFn(y, 0);
+      if (ReportCancelled(progress, y + 1)) return RDCT_CANCELLED;
     }
-    if (ReportCancelled(progress, y + 1)) return RDCT_CANCELLED;
+    return RDCT_OK;
   }
+  const bool done = RunBlocks(
+      size_t(h), threads, RowBlock(w),
+      [&](size_t first, size_t last, int worker) {
+        for (size_t y = first; y < last; ++y) rowFn(int(y), worker);
+      },
+      [&](size_t rows) { return ReportCancelled(progress, int(rows)) ? 1 : 0; });
+  if (!done || ReportCancelled(progress, h)) return RDCT_CANCELLED;
   return RDCT_OK;
 }
 
-int PalettisePattern(const RdctSetup& setup, CNearSearch& search, const PixelRec* recs, int w, int h,
-                     uint8_t* cells, int cellSize, const RdctProgress& progress) {
+// Per worker: a search over the same palette (worker 0 uses the caller's) and a scratch row.
+struct RowWorkers {
+  std::vector<std::unique_ptr<CNearSearch>> own;
+  std::vector<CNearSearch*> search;
+  std::vector<std::vector<PixelRec>> scratch;
+
+  bool Make(CNearSearch& first, int threads, int w) {
+    try {
+      search.push_back(&first);
+      for (int t = 1; t < threads; ++t) {
+        own.push_back(std::make_unique<CNearSearch>(first.Table()));
+        search.push_back(own.back().get());
+      }
+      scratch.assign(size_t(threads), std::vector<PixelRec>(size_t(w)));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+};
+
+void NoneRow(CNearSearch& search, const PixelRec* row, int w, uint8_t* out, int cellSize) {
+  int hint = -1;
+  for (int x = 0; x < w; ++x) {
+    const PixelRec& r = row[x];
+    int u = 0;
+    if (!(r.flags & PIXREC_NUKI)) hint = u = search.Find(r.Rgba(), r.group, hint);
+    out[size_t(x) * cellSize] = uint8_t(u < 0 ? 0 : u);
+  }
+}
+
+void PatternRow(const RdctSetup& setup, CNearSearch& search, const PixelRec* row, int w, int y, uint8_t* out,
+                int cellSize) {
   const PalTable& t = search.Table();
   const CColSpcConv& conv = *t.pConv;
   const float s = setup.fDithLevel;
   const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
   int hint = -1;
-  for (int y = 0; y < h; ++y) {
-    const PixelRec* row = recs + size_t(y) * size_t(w);
-    uint8_t* out = cells + size_t(y) * size_t(w) * size_t(cellSize);
-    for (int x = 0; x < w; ++x) {
+  for (int x = 0; x < w; ++x) {
+    {
       const PixelRec& r = row[x];
       int index = 0;
       if (!(r.flags & PIXREC_NUKI)) {
@@ -104,21 +149,21 @@ int PalettisePattern(const RdctSetup& setup, CNearSearch& search, const PixelRec
       }
       out[size_t(x) * cellSize] = uint8_t(index < 0 ? 0 : index);
     }
-    if (ReportCancelled(progress, y + 1)) return RDCT_CANCELLED;
   }
-  return RDCT_OK;
 }
 
-int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const PixelRec* recs, int w, int h,
+int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRowFn& rows, int w, int h,
                      uint8_t* cells, int cellSize, const RdctProgress& progress) {
   const PalTable& t = search.Table();
   const CColSpcConv& conv = *t.pConv;
   const float s = setup.fDithLevel;
   const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
   std::vector<ErrRec> bufA, bufB;
+  std::vector<PixelRec> scratch;
   try {
     bufA.assign(size_t(w) + 4, ErrRec{});
     bufB.assign(size_t(w) + 4, ErrRec{});
+    scratch.resize(size_t(w));
   } catch (const std::bad_alloc&) {
     return RDCT_NOMEM;
   }
@@ -128,7 +173,7 @@ int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const PixelRec
   static constexpr float kW1 = 1.0f / 16.0f, kW5 = 5.0f / 16.0f, kW3 = 3.0f / 16.0f, kW7 = 7.0f / 16.0f;
   int hint = -1;
   for (int y = 0; y < h; ++y) {
-    const PixelRec* row = recs + size_t(y) * size_t(w);
+    const PixelRec* row = rows(y, scratch.data());
     uint8_t* out = cells + size_t(y) * size_t(w) * size_t(cellSize);
     for (int x = 0; x < w; ++x) {
       const PixelRec& r = row[x];
@@ -203,25 +248,15 @@ inline void StorePixel(uint8_t* p, RGBA c) {
   p[3] = c.a;
 }
 
-int DirectNone(const RdctSetup& setup, uint8_t* rgba, int w, int h, const RdctProgress& progress) {
-  CReduceCache cache(setup);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = rgba + size_t(y) * size_t(w) * 4;
-    for (int x = 0; x < w; ++x) {
-      StorePixel(row + 4 * x, cache.Reduce(LoadPixel(row + 4 * x)));
-    }
-    if (ReportCancelled(progress, y + 1)) return RDCT_CANCELLED;
-  }
-  return RDCT_OK;
+void DirectNoneRow(CReduceCache& cache, uint8_t* row, int w) {
+  for (int x = 0; x < w; ++x) StorePixel(row + 4 * x, cache.Reduce(LoadPixel(row + 4 * x)));
 }
 
-int DirectPattern(const RdctSetup& setup, uint8_t* rgba, int w, int h, const RdctProgress& progress) {
+void DirectPatternRow(const RdctSetup& setup, CReduceCache& cache, uint8_t* row, int w, int y) {
   const CColSpcConv& conv = *setup.pConv;
-  CReduceCache cache(setup);
   const float s = setup.fDithLevel;
   const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = rgba + size_t(y) * size_t(w) * 4;
+  {
     for (int x = 0; x < w; ++x) {
       const ColVec v = conv.To(LoadPixel(row + 4 * x));
       ColVec target = v;
@@ -255,9 +290,30 @@ int DirectPattern(const RdctSetup& setup, uint8_t* rgba, int w, int h, const Rdc
       SortCandidates(cand, 16);
       StorePixel(row + 4 * x, U32ToRgba(uint32_t(cand[kPatternThreshold[y & 3][x & 3]].value)));
     }
-    if (ReportCancelled(progress, y + 1)) return RDCT_CANCELLED;
   }
-  return RDCT_OK;
+}
+
+// Direct colour without dither or with the pattern dither: each pixel depends on its own
+// colour and place only, so rows go to the setup's threads, each with a cache of its own.
+int DirectRows(const RdctSetup& setup, uint8_t* rgba, int w, int h, const RdctProgress& progress) {
+  const int threads = PlaneThreads(setup, w, h);
+  std::vector<std::unique_ptr<CReduceCache>> caches;
+  try {
+    for (int t = 0; t < threads; ++t) caches.push_back(std::make_unique<CReduceCache>(setup));
+  } catch (const std::bad_alloc&) {
+    return RDCT_NOMEM;
+  }
+  const bool pattern = setup.nDithMode == 1;
+  return RunRows(
+      h, w, threads,
+      [&](int y, int worker) {
+        uint8_t* row = rgba + size_t(y) * size_t(w) * 4;
+        if (pattern)
+          DirectPatternRow(setup, *caches[size_t(worker)], row, w, y);
+        else
+          DirectNoneRow(*caches[size_t(worker)], row, w);
+      },
+      progress);
 }
 
 int DirectDiffuse(const RdctSetup& setup, uint8_t* rgba, int w, int h, const RdctProgress& progress) {
@@ -307,25 +363,35 @@ bool ValidPlane(const void* p, int w, int h) { return p && w > 0 && h > 0; }
 
 int PalettisePlane(const RdctSetup& setup, CNearSearch& search, const PixelRec* recs, int w, int h,
                    uint8_t* cells, int cellSize, const RdctProgress& progress) {
-  if (!ValidPlane(recs, w, h) || !cells || cellSize < 1) return RDCT_INTERNAL;
-  switch (setup.nDithMode) {
-    case 1:
-      return PalettisePattern(setup, search, recs, w, h, cells, cellSize, progress);
-    case 2:
-      return PalettiseDiffuse(setup, search, recs, w, h, cells, cellSize, progress);
-    default:
-      return PalettiseNone(search, recs, w, h, cells, cellSize, progress);
-  }
+  if (!ValidPlane(recs, w, h)) return RDCT_INTERNAL;
+  const RecordRowFn rows = [recs, w](int y, PixelRec*) { return recs + size_t(y) * size_t(w); };
+  return PalettiseRows(setup, search, rows, w, h, cells, cellSize, progress);
+}
+
+int PalettiseRows(const RdctSetup& setup, CNearSearch& search, const RecordRowFn& rows, int w, int h,
+                  uint8_t* cells, int cellSize, const RdctProgress& progress) {
+  if (!rows || w <= 0 || h <= 0 || !cells || cellSize < 1) return RDCT_INTERNAL;
+  if (setup.nDithMode == 2) return PalettiseDiffuse(setup, search, rows, w, h, cells, cellSize, progress);
+  const int threads = PlaneThreads(setup, w, h);
+  RowWorkers workers;
+  if (!workers.Make(search, threads, w)) return RDCT_NOMEM;
+  const bool pattern = setup.nDithMode == 1;
+  return RunRows(
+      h, w, threads,
+      [&](int y, int worker) {
+        const PixelRec* row = rows(y, workers.scratch[size_t(worker)].data());
+        uint8_t* out = cells + size_t(y) * size_t(w) * size_t(cellSize);
+        CNearSearch& s = *workers.search[size_t(worker)];
+        if (pattern)
+          PatternRow(setup, s, row, w, y, out, cellSize);
+        else
+          NoneRow(s, row, w, out, cellSize);
+      },
+      progress);
 }
 
 int ReduceDirectPlane(const RdctSetup& setup, uint8_t* rgba, int w, int h, const RdctProgress& progress) {
   if (!ValidPlane(rgba, w, h) || !setup.pConv) return RDCT_INTERNAL;
-  switch (setup.nDithMode) {
-    case 1:
-      return DirectPattern(setup, rgba, w, h, progress);
-    case 2:
-      return DirectDiffuse(setup, rgba, w, h, progress);
-    default:
-      return DirectNone(setup, rgba, w, h, progress);
-  }
+  if (setup.nDithMode == 2) return DirectDiffuse(setup, rgba, w, h, progress);
+  return DirectRows(setup, rgba, w, h, progress);
 }

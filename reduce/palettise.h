@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "reduce/near_col.h"
 #include "reduce/rdct_types.h"
@@ -18,6 +19,17 @@ extern const uint8_t kPatternThreshold[4][4];
 int PalettisePlane(const RdctSetup& setup, CNearSearch& search, const PixelRec* recs, int w, int h,
                    uint8_t* cells, int cellSize, const RdctProgress& progress = {});
 
+// The records of row y of a plane: a pointer into an array of them, or scratch (room for one
+// row) filled on the spot. Called from several threads at once when the setup allows threads.
+using RecordRowFn = std::function<const PixelRec*(int y, PixelRec* scratch)>;
+
+// As PalettisePlane, the records given row by row. Without dither and with the pattern dither
+// the rows are split over the setup's threads (each with a search of its own over the same
+// palette); error diffusion runs row after row. progress receives the rows done.
+int PalettiseRows(const RdctSetup& setup, CNearSearch& search, const RecordRowFn& rows, int w, int h,
+                  uint8_t* cells, int cellSize, const RdctProgress& progress = {});
+
 // Brings every pixel of a direct plane (4-byte cells R, G, B, A, rows without padding) to the
-// setup's bit counts with its dither mode. progress receives the rows done.
+// setup's bit counts with its dither mode; without dither and with the pattern dither the rows
+// are split over the setup's threads. progress receives the rows done.
 int ReduceDirectPlane(const RdctSetup& setup, uint8_t* rgba, int w, int h, const RdctProgress& progress = {});

@@ -25,6 +25,25 @@ struct PixelRecordInput {
 // The weight unit of a run: pixel count / 1000, limited to 10..655.
 int PixelWeightUnit(uint64_t pixelCount);
 
-// Fills `records` (pixel count entries). progress receives the percentage of pixels done after
-// every row; a non-zero return cancels. Returns RDCT_OK, RDCT_NOMEM or RDCT_CANCELLED.
-int BuildPixelRecords(const PixelRecordInput& in, std::vector<PixelRec>& records, const RdctProgress& progress = {});
+// Makes the records of any row of any plane on demand, so that a stage that walks the image row
+// by row needs one row of records, not all of them. Row may be called from several threads.
+class CPixelRecordRows {
+ public:
+  explicit CPixelRecordRows(const PixelRecordInput& in);
+  uint64_t Total() const { return m_total; }
+  // The records of row y of plane `level` (its width of them).
+  void Row(int level, int y, PixelRec* out) const;
+
+ private:
+  PixelRecordInput m_in;
+  uint64_t m_total = 0;
+  int m_unit = 10;
+  int64_t m_regionAdd = 0;
+  int m_regionCount = 0;
+};
+
+// Fills `records` (pixel count entries), the rows split over the setup's threads. progress
+// receives the percentage of pixels done; a non-zero return cancels. Returns RDCT_OK,
+// RDCT_NOMEM or RDCT_CANCELLED.
+int BuildPixelRecords(const PixelRecordInput& in, std::vector<PixelRec>& records,
+                      const RdctProgress& progress = {});

@@ -57,6 +57,10 @@ struct RdctSetup {
   int nFixed = 0;
   int nDithMode = 0;
   float fDithLevel = 0.0f;
+  // Threads the stages may use (results never depend on it) and the palette refinement's
+  // iteration cap (0: no refinement).
+  int nThreads = 1;
+  int nRefineIter = 0;
 
   void Reduce(RGBA& c, uint32_t flags) const;
   void Reduce(RGBA& c) const { Reduce(c, dwFlags); }

@@ -15,6 +15,7 @@
 #include "formats/qvf_plugin.h"
 #include "model/img_inf.h"
 #include "reduce/col_rdct_prm.h"
+#include "reduce/rdct_refine_prm.h"
 #include "settings/app_profile.h"
 #include "settings/profile.h"
 #include "support/cli_run.h"
@@ -422,6 +423,60 @@ TEST_F(ReduceCli, SavedSettingsReproduceTheRun) {
   ASSERT_EQ(Reduce(io + Quote(Path("e.qvf")) + " --settings " + Quote(Path("t.crs"))).status, 0);
   EXPECT_TRUE(a == testutil::ReadFile(Path("d.qvf"))) << "d.qvf differs";
   EXPECT_TRUE(a == testutil::ReadFile(Path("e.qvf"))) << "e.qvf differs";
+}
+
+// --refine changes the palette and not the settings file; --threads never changes a byte;
+// --current takes the desktop program's refinement choice; bad counts are refused.
+TEST_F(ReduceCli, RefineAndThreadsAreRunOptions) {
+  CImgInf src = testutil::DirectImage(160, 120);
+  uint32_t seed = 3;
+  for (size_t i = 0; i < src.m_aryImg[0].PixelCount(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    src.m_aryImg[0].m_pData[i * 4 + 2] = uint8_t(seed >> 24);
+  }
+  Write("src.qvf", src);
+  const std::string in = Quote(Path("src.qvf")) + " ";
+  auto run = [&](const std::string& out, const std::string& options) {
+    const testutil::CliRun r = Reduce(in + Quote(Path(out)) + " --colours 32 " + options);
+    EXPECT_EQ(r.status, 0) << options << "\n" << r.out;
+    return testutil::ReadFile(Path(out));
+  };
+  const auto plain = run("plain.qvf", "--threads 1");
+  EXPECT_TRUE(plain == run("plain7.qvf", "--threads 7"));
+  EXPECT_TRUE(plain == run("plain0.qvf", ""));
+  const auto refined = run("refined.qvf", "--refine --threads 1");
+  EXPECT_FALSE(refined == plain);
+  EXPECT_TRUE(refined == run("refined2.qvf", "--refine --threads 2"));
+  EXPECT_TRUE(refined == run("refined12.qvf", "--refine-iterations 12"));
+  EXPECT_TRUE(plain == run("norefine.qvf", "--refine --no-refine"));
+
+  // The refinement is no setting: the saved file is the plain one's.
+  ASSERT_EQ(Reduce("--refine --save-settings " + Quote(Path("r.crs"))).status, 0);
+  ASSERT_EQ(Reduce("--save-settings " + Quote(Path("p.crs"))).status, 0);
+  EXPECT_EQ(testutil::ReadFile(Path("r.crs")), testutil::ReadFile(Path("p.crs")));
+
+  // The desktop program's choice, read by --current.
+  const std::string store = Path("config/Norrwick/Quovex/Quovo.ini");
+  std::filesystem::create_directories(Path("config/Norrwick/Quovex"));
+  {
+    CAppProfile app(store);
+    ASSERT_TRUE(app.Load());
+    CRdctRefinePrm choice;
+    choice.m_nRefine = 1;
+    ASSERT_TRUE(choice.SaveAppDefault(&app));
+    ASSERT_TRUE(app.Flush());
+  }
+  EXPECT_TRUE(refined == run("current.qvf", "--current --colours 32"));
+  EXPECT_TRUE(plain == run("current-off.qvf", "--current --colours 32 --no-refine"));
+
+  for (const char* bad :
+       {"--threads 65", "--threads -1", "--threads x", "--refine-iterations 101", "--refine-iterations -2"}) {
+    const testutil::CliRun r = Reduce(std::string(bad) + " --describe");
+    EXPECT_EQ(r.status, 2) << bad << "\n" << r.out;
+  }
+  const std::string help = Reduce("--help").out;
+  for (const char* text : {"--refine", "--no-refine", "--refine-iterations N", "--threads N"})
+    EXPECT_NE(help.find(text), std::string::npos) << text;
 }
 
 }  // namespace

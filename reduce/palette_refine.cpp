@@ -1,0 +1,317 @@
+// Palette refinement: nearest-entry assignment of every histogram colour, per-entry weighted
+// means, and the update that keeps the entries of a range distinct.
+#include "reduce/palette_refine.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "reduce/col_spc_conv.h"
+#include "reduce/rdct_threads.h"
+
+namespace {
+
+// Colours per chunk: the unit whose sums are added in order, independent of the thread count.
+constexpr size_t kChunk = 8192;
+
+// The entries of a range sorted by luminance (index breaks ties), searched outward from the
+// colour's luminance with exact pruning: the same answer as a linear search for the lowest
+// index of smallest single-precision distance.
+class RangeSearch {
+ public:
+  void Set(const CColSpcConv& conv, const RGBA* range, int n) {
+    m_n = n;
+    for (int i = 0; i < n; ++i) {
+      const ColVec v = conv.To(range[i]);
+      m_sorted[i] = Entry{{v.v[0], v.v[1], v.v[2], v.v[3]}, i};
+    }
+    std::sort(m_sorted, m_sorted + n, [](const Entry& a, const Entry& b) {
+      return a.v[0] < b.v[0] || (a.v[0] == b.v[0] && a.index < b.index);
+    });
+    for (int k = 0; k < n; ++k) m_pos[m_sorted[k].index] = k;
+    // A colour nearer to an entry than half the distance from that entry to any other has no
+    // other candidate (triangle inequality, with a margin for rounding).
+    for (int i = 0; i < n; ++i) {
+      float nearest = FLT_MAX;
+      const float* vi = m_sorted[m_pos[i]].v;
+      for (int j = 0; j < n; ++j)
+        if (j != i) nearest = std::min(nearest, Dist(vi, m_sorted[m_pos[j]].v));
+      m_alone[i] = nearest / 4.0f * 0.999f;
+    }
+  }
+
+  // Nearest entry of q; hint (an index or -1) is only a starting point.
+  int Find(const ColVec& q, int hint, float& bestDist) const {
+    float best = FLT_MAX;
+    int result = m_n;
+    int hi;
+    if (hint >= 0 && hint < m_n) {
+      const Entry& e = m_sorted[m_pos[hint]];
+      best = Dist(q, e.v);
+      result = hint;
+      if (best < m_alone[hint]) {
+        bestDist = best;
+        return hint;
+      }
+      hi = m_pos[hint];
+      if (m_sorted[hi].v[0] < q.v[0]) {
+        while (hi < m_n && m_sorted[hi].v[0] < q.v[0]) ++hi;
+      } else {
+        while (hi > 0 && !(m_sorted[hi - 1].v[0] < q.v[0])) --hi;
+      }
+    } else {
+      hi = int(std::lower_bound(m_sorted, m_sorted + m_n, q.v[0],
+                                [](const Entry& e, float k) { return e.v[0] < k; }) -
+               m_sorted);
+    }
+    auto visit = [&](const Entry& e) -> bool {
+      const float d0 = q.v[0] - e.v[0];
+      const float t0 = d0 * d0;
+      if (t0 > best) return false;
+      const float d1 = q.v[1] - e.v[1], d2 = q.v[2] - e.v[2], d3 = q.v[3] - e.v[3];
+      const float d = t0 + d1 * d1 + d2 * d2 + d3 * d3;
+      if (d < best || (d == best && e.index < result)) {
+        best = d;
+        result = e.index;
+      }
+      return true;
+    };
+    int lo = hi;
+    bool up = hi<m_n, down = lo> 0;
+    while (up || down) {
+      if (up && (!visit(m_sorted[hi]) || ++hi == m_n)) up = false;
+      if (down && (!visit(m_sorted[lo - 1]) || --lo == 0)) down = false;
+    }
+    bestDist = best;
+    return result;
+  }
+
+ private:
+  struct Entry {
+    float v[4];
+    int index;
+  };
+  static float Dist(const ColVec& q, const float* v) { return Dist(q.v, v); }
+  static float Dist(const float* q, const float* v) {
+    const float d0 = q[0] - v[0], d1 = q[1] - v[1], d2 = q[2] - v[2], d3 = q[3] - v[3];
+    return d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3;
+  }
+  Entry m_sorted[256];
+  int m_pos[256] = {};
+  float m_alone[256] = {};
+  int m_n = 0;
+};
+
+struct EntrySums {
+  double sum[4];
+  double weight;
+  double err;         // weighted squared error of the entry's colours
+  double farErr = 0;  // the largest weighted error of one of them, and which colour it is
+  size_t far = SIZE_MAX;
+};
+
+// One assignment pass: assign[i] becomes the nearest entry of colour i; sums receives, per
+// entry, the weighted sums of its colours, and the result is the weighted squared error. The
+// sums of each chunk are kept apart and added in chunk order.
+class Assigner {
+ public:
+  Assigner(const ColRec* recs, size_t count, int n, int threads)
+      : m_recs(recs), m_count(count), m_n(n), m_threads(threads) {}
+
+  bool Init() {
+    const size_t chunks = (m_count + kChunk - 1) / kChunk;
+    try {
+      m_assign.assign(m_count, 0);
+      m_chunkSums.assign(chunks * size_t(m_n), EntrySums{});
+      m_chunkErr.assign(chunks, 0.0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  double Run(const RangeSearch& search, bool haveHints, EntrySums* sums) {
+    const size_t chunks = m_chunkErr.size();
+    RunBlocks(chunks, m_threads, 1, [&](size_t first, size_t last, int) {
+      for (size_t k = first; k < last; ++k) Chunk(search, haveHints, k);
+    });
+    double err = 0.0;
+    std::fill(sums, sums + m_n, EntrySums{});
+    for (size_t k = 0; k < chunks; ++k) {
+      err += m_chunkErr[k];
+      const EntrySums* part = &m_chunkSums[k * size_t(m_n)];
+      for (int e = 0; e < m_n; ++e) {
+        for (int j = 0; j < 4; ++j) sums[e].sum[j] += part[e].sum[j];
+        sums[e].weight += part[e].weight;
+        sums[e].err += part[e].err;
+        if (part[e].farErr > sums[e].farErr) {
+          sums[e].farErr = part[e].farErr;
+          sums[e].far = part[e].far;
+        }
+      }
+    }
+    return err;
+  }
+
+ private:
+  void Chunk(const RangeSearch& search, bool haveHints, size_t k) {
+    EntrySums* part = &m_chunkSums[k * size_t(m_n)];
+    std::fill(part, part + m_n, EntrySums{});
+    double err = 0.0;
+    const size_t first = k * kChunk, last = std::min(m_count, first + kChunk);
+    int hint = -1;
+    for (size_t i = first; i < last; ++i) {
+      const ColRec& r = m_recs[i];
+      if (haveHints) hint = m_assign[i];
+      float d;
+      const int e = search.Find(r.vec, hint, d);
+      m_assign[i] = uint8_t(e);
+      hint = e;
+      const double we = r.weight * double(d);
+      err += we;
+      EntrySums& s = part[e];
+      for (int j = 0; j < 4; ++j) s.sum[j] += r.weight * double(r.vec.v[j]);
+      s.weight += r.weight;
+      s.err += we;
+      if (we > s.farErr) {
+        s.farErr = we;
+        s.far = i;
+      }
+    }
+    m_chunkErr[k] = err;
+  }
+
+  const ColRec* m_recs;
+  size_t m_count;
+  int m_n;
+  int m_threads;
+  std::vector<uint8_t> m_assign;
+  std::vector<EntrySums> m_chunkSums;
+  std::vector<double> m_chunkErr;
+};
+
+bool Distinct(const RGBA* range, int n, int e, RGBA c) {
+  for (int j = 0; j < n; ++j)
+    if (j != e && range[j] == c) return false;
+  return true;
+}
+
+// Moves every generated entry that has colours to their weighted mean, brought to the run's
+// precision, unless that equals another entry of the range. Then the entries whose loss costs
+// least (weight times the squared distance to the nearest other entry) move to the colour of
+// largest error of the cells that hold most error, a few per iteration, where that promises a
+// gain: plain Lloyd steps never move an entry across the colour space. Returns whether any
+// entry moved.
+bool Update(const RdctSetup& setup, const ColRec* recs, const EntrySums* sums, RGBA* range, int c, int n) {
+  const CColSpcConv& conv = *setup.pConv;
+  bool moved = false;
+  for (int e = c; e < n; ++e) {
+    const EntrySums& s = sums[e];
+    if (!(s.weight > 0.0)) continue;
+    ColVec mean;
+    for (int j = 0; j < 4; ++j) mean.v[j] = float(s.sum[j] / s.weight);
+    RGBA rep = conv.From(mean);
+    setup.Reduce(rep);
+    if (rep == range[e] || !Distinct(range, n, e, rep)) continue;
+    range[e] = rep;
+    moved = true;
+  }
+
+  const int movable = n - c;
+  const int k = std::max(1, movable / 32);
+  if (movable < 2) return moved;
+  ColVec vec[256];
+  for (int e = 0; e < n; ++e) vec[e] = conv.To(range[e]);
+  struct Rank {
+    double key;
+    int e;
+  };
+  std::vector<Rank> donors, receivers;
+  for (int e = 0; e < n; ++e) {
+    if (sums[e].far != SIZE_MAX && sums[e].err > 0.0) receivers.push_back(Rank{sums[e].err, e});
+    if (e < c) continue;
+    float nearest = FLT_MAX;
+    for (int j = 0; j < n; ++j) {
+      if (j == e) continue;
+      float d = 0.0f;
+      for (int q = 0; q < 4; ++q) {
+        const float t = vec[e].v[q] - vec[j].v[q];
+        d += t * t;
+      }
+      nearest = std::min(nearest, d);
+    }
+    donors.push_back(Rank{sums[e].weight * double(nearest), e});
+  }
+  // Ties go to the lower index, so the choice is fixed.
+  std::sort(receivers.begin(), receivers.end(),
+            [](const Rank& a, const Rank& b) { return a.key > b.key || (a.key == b.key && a.e < b.e); });
+  std::sort(donors.begin(), donors.end(),
+            [](const Rank& a, const Rank& b) { return a.key < b.key || (a.key == b.key && a.e < b.e); });
+  bool used[256] = {};
+  size_t d = 0;
+  int done = 0;
+  for (const Rank& r : receivers) {
+    if (done == k) break;
+    while (d < donors.size() && (used[donors[d].e] || donors[d].e == r.e)) ++d;
+    if (d == donors.size()) break;
+    const Rank& donor = donors[d];
+    if (!(donor.key < r.key * 0.5)) break;
+    RGBA rep = conv.From(recs[sums[r.e].far].vec);
+    setup.Reduce(rep);
+    if (!Distinct(range, n, donor.e, rep)) continue;
+    range[donor.e] = rep;
+    used[donor.e] = used[r.e] = true;
+    ++d;
+    ++done;
+    moved = true;
+  }
+  return moved;
+}
+
+}  // namespace
+
+int RefineRange(const RdctSetup& setup, const ColRec* recs, size_t count, RGBA* range, int c, int n,
+                int maxIter, const RdctProgress& progress, int* iterations) {
+  if (iterations) *iterations = 0;
+  c = std::max(c, 0);
+  if (!setup.pConv || n <= c || n > 256 || count == 0 || maxIter <= 0) return RDCT_OK;
+  Assigner assigner(recs, count, n, std::max(setup.nThreads, 1));
+  if (!assigner.Init()) return RDCT_NOMEM;
+  std::vector<EntrySums> sums(size_t(n), EntrySums{});
+  RangeSearch search;
+  search.Set(*setup.pConv, range, n);
+  double err = assigner.Run(search, false, sums.data());
+  double bestErr = err;
+  RGBA best[256];
+  std::memcpy(best, range, sizeof(RGBA) * size_t(n));
+  int rc = RDCT_OK;
+  for (int it = 1; it <= maxIter; ++it) {
+    if (!Update(setup, recs, sums.data(), range, c, n)) break;
+    if (iterations) *iterations = it;
+    search.Set(*setup.pConv, range, n);
+    err = assigner.Run(search, true, sums.data());
+    if (err < bestErr) {
+      bestErr = err;
+      std::memcpy(best, range, sizeof(RGBA) * size_t(n));
+    }
+    if (ReportCancelled(progress, it)) {
+      rc = RDCT_CANCELLED;
+      break;
+    }
+  }
+  std::memcpy(range, best, sizeof(RGBA) * size_t(n));
+  return rc;
+}
+
+double RangeError(const RdctSetup& setup, const ColRec* recs, size_t count, const RGBA* range, int n) {
+  if (!setup.pConv || n <= 0 || n > 256 || count == 0) return 0.0;
+  Assigner assigner(recs, count, n, 1);
+  if (!assigner.Init()) return -1.0;
+  std::vector<EntrySums> sums(size_t(n), EntrySums{});
+  RangeSearch search;
+  search.Set(*setup.pConv, range, n);
+  return assigner.Run(search, false, sums.data());
+}

@@ -1,0 +1,282 @@
+// The engine's run options: the same bytes for every thread count in every mode, refinement that
+// respects the transparent entry, fixed entries, groups and alpha, and refined photographs at
+// least as close to their originals as unrefined ones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "model/default_colour.h"
+#include "model/image_io.h"
+#include "model/img_inf.h"
+#include "reduce/col_rdct_engine.h"
+#include "reduce/palette_refine.h"
+#include "reduce/rdct_refine_prm.h"
+#include "settings/app_profile.h"
+#include "support/image_builders.h"
+#include "support/test_files.h"
+
+namespace {
+
+uint32_t Lcg(uint32_t& s) {
+  s = s * 1664525u + 1013904223u;
+  return s >> 8;
+}
+
+// A noisy gradient with `levels` mip levels, optionally with varying alpha; large enough to be
+// split over threads.
+CImgInf NoisyImage(int w, int h, uint32_t seed, int levels = 1, bool alpha = false) {
+  CImgInf img;
+  for (int k = 0; k < levels; ++k) {
+    CImgDatIf p;
+    p.Create(IMGTYPE_DIR, w >> k, h >> k);
+    for (int y = 0; y < p.m_nHeight; ++y)
+      for (int x = 0; x < p.m_nWidth; ++x) {
+        uint8_t* c = p.Cell(x, y);
+        c[0] = uint8_t(x * 255 / p.m_nWidth);
+        c[1] = uint8_t((y * 255 / p.m_nHeight + Lcg(seed) % 17) & 0xFF);
+        c[2] = uint8_t((x + y) * 2 + Lcg(seed) % 29);
+        c[3] = alpha ? uint8_t((x * 7 + y * 3) % 256) : 255;
+      }
+    img.m_aryImg.push_back(std::move(p));
+  }
+  img.SetAlphaFlag(alpha);
+  img.Renumber();
+  return img;
+}
+
+std::unique_ptr<CImgInf> Reduce(const CColRdctPrm& prm, const CImgInf& src, RdctRunOptions run = {},
+                                IImageIo* loader = nullptr) {
+  CColRdctEngine engine(loader);
+  engine.InitForImage(prm, &src, 0);
+  engine.SetRunOptions(run);
+  EXPECT_EQ(engine.RunNow(), RDCTERR_NONE);
+  return engine.TakeResult();
+}
+
+CColRdctPrm Prm(int colours, uint32_t flags, int dither) {
+  CColRdctPrm p;
+  p.m_nOutColNum = colours;
+  p.m_dwFlags = flags;
+  p.m_nDithMode = dither;
+  p.m_fDithLevel = 0.7f;
+  if (colours == kDirectColourCount) p.m_byDepth[0] = p.m_byDepth[1] = p.m_byDepth[2] = 4;
+  p.Validate();
+  return p;
+}
+
+// Every dither mode of palette and direct-colour runs, with and without refinement, on images
+// with several levels and alpha: 1, 2 and 7 threads give the bytes of the one-thread run.
+TEST(EngineOptions, SameBytesForEveryThreadCount) {
+  ScopedOpaqueAlpha opaque(255);
+  const CImgInf images[] = {NoisyImage(180, 120, 1), NoisyImage(176, 100, 2, 2, true),
+                            NoisyImage(61, 300, 3)};
+  struct Case {
+    int colours, dither, refine;
+    uint32_t flags;
+  } cases[] = {{64, 0, 0, 0x8360},
+               {64, 1, 0, 0x8360},
+               {64, 2, 0, 0x8360},
+               {200, 0, 8, CRF_ALPHA},
+               {16, 1, 8, 0x8360},
+               {16, 2, 8, CRF_NUKI},
+               {kDirectColourCount, 0, 0, 0},
+               {kDirectColourCount, 1, 0, 0},
+               {kDirectColourCount, 2, 0, 0}};
+  for (const CImgInf& src : images)
+    for (const auto& c : cases) {
+      const CColRdctPrm prm = Prm(c.colours, c.flags, c.dither);
+      auto one = Reduce(prm, src, RdctRunOptions{c.refine, 1});
+      ASSERT_TRUE(one);
+      for (int threads : {2, 7}) {
+        auto many = Reduce(prm, src, RdctRunOptions{c.refine, threads});
+        ASSERT_TRUE(many);
+        EXPECT_TRUE(testutil::SameContent(*one, *many))
+            << c.colours << " colours, dither " << c.dither << ", refine " << c.refine << ", " << threads
+            << " threads, " << src.m_aryImg[0].m_nWidth << " wide";
+      }
+    }
+}
+
+// Refinement off is the plain run; on, it changes the palette of a photograph-like image.
+TEST(EngineOptions, RefinementIsOffByDefault) {
+  const CImgInf src = NoisyImage(120, 90, 4);
+  const CColRdctPrm prm = Prm(32, 0x8360, 0);
+  CColRdctEngine engine;
+  EXPECT_EQ(engine.RunOptions().refineIterations, 0);
+  auto plain = Reduce(prm, src);
+  auto off = Reduce(prm, src, RdctRunOptions{0, 1});
+  auto on = Reduce(prm, src, RdctRunOptions{kDefaultRefineIterations, 1});
+  ASSERT_TRUE(plain && off && on);
+  EXPECT_TRUE(testutil::SameContent(*plain, *off));
+  EXPECT_FALSE(testutil::SameContent(*plain, *on));
+}
+
+// With the transparent colour and a fixed palette, a refined run keeps index 0 for exactly the
+// transparent pixels and the fixed entries in place, and repeats no entry.
+TEST(EngineOptions, RefinementKeepsTransparentAndFixedEntries) {
+  ScopedOpaqueAlpha opaque(255);
+  CImgInf src = NoisyImage(96, 80, 5);
+  for (int y = 0; y < 80; y += 3)
+    for (int x = 0; x < 96; x += 5) std::memcpy(src.m_aryImg[0].Cell(x, y), "\xFF\x00\xFF\xFF", 4);
+  CColRdctPrm prm = Prm(32, CRF_NUKI | CRF_FIXPAL, 0);
+  prm.m_colNuki = RGBA{255, 0, 255, 255};
+  for (int i = 0; i < 8; ++i)
+    prm.m_aFixPal[i] = RGBA{uint8_t(i * 30), uint8_t(100 + i * 10), uint8_t(60), 255};
+  prm.m_nFixPalColNum = 8;
+  auto out = Reduce(prm, src, RdctRunOptions{30, 2});
+  ASSERT_TRUE(out);
+  const RGBA* pal = out->m_aryPal[0].m_pCol;
+  EXPECT_EQ(pal[0], (RGBA{255, 0, 255, 0}));
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(pal[i], prm.m_aFixPal[i]) << i;
+  std::set<uint32_t> seen;
+  for (int i = 0; i < 32; ++i) EXPECT_TRUE(seen.insert(RgbaToU32(pal[i])).second) << "entry " << i;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const bool nuki = (y % 3 == 0) && (x % 5 == 0);
+      ASSERT_EQ(out->m_aryImg[0].Cell(x, y)[0] == 0, nuki) << x << "," << y;
+    }
+}
+
+// Left half group 1 (red in the group image), right half group 0.
+class HalfLoader : public IImageIo {
+ public:
+  int Load(const std::string&, CImgInf& target, bool, int) override {
+    target = testutil::DirectImage(96, 80);
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 96; ++x) {
+        uint8_t* c = target.m_aryImg[0].Cell(x, y);
+        c[0] = x < 48 ? 255 : 0;
+        c[1] = c[2] = 0;
+      }
+    return 0;
+  }
+  int Save(const std::string&, const CImgInf&, bool, int, int, int) override { return 1; }
+};
+
+// Each group's pixels take entries of its own range only, and a refined range is built from its
+// group's colours only: the left half is red-only, the right half blue-only.
+TEST(EngineOptions, RefinementKeepsGroupsInTheirRanges) {
+  CImgInf src = NoisyImage(96, 80, 6);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 96; ++x) {
+      uint8_t* c = src.m_aryImg[0].Cell(x, y);
+      if (x < 48)
+        c[1] = c[2] = 0;
+      else
+        c[0] = c[1] = 0;
+    }
+  HalfLoader loader;
+  CColRdctPrm prm = Prm(32, CRF_GROUP, 0);
+  prm.m_aGroup[1].m_nCount = 12;
+  prm.m_strGroupFile = "groups.bmp";
+  prm.Validate();
+  auto out = Reduce(prm, src, RdctRunOptions{kDefaultRefineIterations, 2}, &loader);
+  ASSERT_TRUE(out);
+  const RGBA* pal = out->m_aryPal[0].m_pCol;
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(pal[i].r, 0) << "group 0 entry " << i;
+  for (int i = 20; i < 32; ++i) EXPECT_EQ(pal[i].b, 0) << "group 1 entry " << i;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const int idx = out->m_aryImg[0].Cell(x, y)[0];
+      ASSERT_EQ(idx >= 20, x < 48) << x << "," << y;
+    }
+}
+
+// With alpha in the run the refined entries carry the alpha of the pixels; without it every
+// entry is opaque.
+TEST(EngineOptions, RefinementWeighsAlphaAsTheRunSays) {
+  ScopedOpaqueAlpha opaque(255);
+  const CImgInf src = NoisyImage(128, 96, 7, 1, true);
+  for (bool alpha : {true, false}) {
+    auto out = Reduce(Prm(32, alpha ? uint32_t(CRF_ALPHA) : 0u, 0), src,
+                      RdctRunOptions{kDefaultRefineIterations, 1});
+    ASSERT_TRUE(out);
+    std::set<int> alphas;
+    for (int i = 0; i < 32; ++i) alphas.insert(out->m_aryPal[0].m_pCol[i].a);
+    if (alpha)
+      EXPECT_GT(alphas.size(), 4u);
+    else
+      EXPECT_EQ(alphas, std::set<int>{255});
+  }
+}
+
+double Psnr(const CImgInf& original, const CImgInf& reduced) {
+  const CImgDatIf& a = original.m_aryImg[0];
+  const CImgDatIf& idx = reduced.m_aryImg[0];
+  const RGBA* pal = reduced.m_aryPal[0].m_pCol;
+  double sum = 0;
+  for (int y = 0; y < a.m_nHeight; ++y)
+    for (int x = 0; x < a.m_nWidth; ++x) {
+      const uint8_t* p = a.Cell(x, y);
+      const RGBA q = pal[idx.Cell(x, y)[0]];
+      const int d[3] = {p[0] - q.r, p[1] - q.g, p[2] - q.b};
+      for (int k : d) sum += double(k * k);
+    }
+  const double mse = sum / (3.0 * double(a.PixelCount()));
+  return 10.0 * std::log10(255.0 * 255.0 / std::max(mse, 1e-12));
+}
+
+// On the corpus photographs a refined palette is at least as close to the original.
+TEST(EngineOptions, RefinedPhotographsAreNoWorse) {
+  const auto dir = testutil::CorporaDir();
+  if (!dir || !std::filesystem::is_directory(*dir / "photos")) GTEST_SKIP() << "no corpus photographs";
+  int tested = 0;
+  for (const char* name : {"kodim03", "kodim23"}) {
+    const auto m = testutil::MagickRead((*dir / "photos" / (std::string(name) + ".png")).string());
+    if (!m) continue;
+    CImgInf src;
+    src.m_aryImg.resize(1);
+    src.m_aryImg[0].Create(IMGTYPE_DIR, m->width, m->height);
+    std::memcpy(src.m_aryImg[0].m_pData, m->rgba.data(), m->rgba.size());
+    for (int colours : {16, 256}) {
+      const CColRdctPrm prm = Prm(colours, 0x8360, 0);
+      auto plain = Reduce(prm, src, RdctRunOptions{0, 0});
+      auto refined = Reduce(prm, src, RdctRunOptions{kDefaultRefineIterations, 0});
+      ASSERT_TRUE(plain && refined);
+      const double p = Psnr(src, *plain), r = Psnr(src, *refined);
+      RecordProperty(std::string(name) + "_" + std::to_string(colours), std::to_string(r - p));
+      EXPECT_GE(r, p) << name << " at " << colours << " colours";
+      ++tested;
+    }
+  }
+  if (tested == 0) GTEST_SKIP() << "photographs not readable (ImageMagick missing?)";
+}
+
+// The refinement record lives in a section of its own, repairs what it loads and sets the
+// engine's iterations without touching its threads.
+TEST(RefineRecord, StoreLoadRepairAndApply) {
+  CAppProfile app("");
+  CRdctRefinePrm a;
+  EXPECT_FALSE(a.Enabled());
+  EXPECT_EQ(a.Iterations(), 0);
+  a.m_nRefine = 1;
+  a.m_nMaxIter = 5;
+  ASSERT_TRUE(a.SaveAppDefault(&app));
+  EXPECT_NE(app.Root().FindSect("Settings\\ColRdctRefine"), nullptr);
+  EXPECT_EQ(app.Root().FindSect("ColRdctPrm"), nullptr);
+  CRdctRefinePrm b;
+  b.LoadAppDefault(&app);
+  EXPECT_EQ(b.Iterations(), 5);
+  EXPECT_EQ(b.GetText(), "パレットの改良：する (最大 5 回)\r\n");
+  struct Case {
+    int refine, iter, wantRefine, wantIter;
+  } cases[] = {{7, 0, 1, 1}, {0, 1000, 0, kMaxRefineIterations}, {-1, -5, 1, 1}, {1, 12, 1, 12}};
+  for (const auto& c : cases) {
+    CProfile prof(&app);
+    prof.WriteInt("Settings\\ColRdctRefine", "Refine", c.refine);
+    prof.WriteInt("Settings\\ColRdctRefine", "MaxIter", c.iter);
+    CRdctRefinePrm r;
+    r.LoadAppDefault(&app);
+    EXPECT_EQ(r.m_nRefine, c.wantRefine) << c.refine;
+    EXPECT_EQ(r.m_nMaxIter, c.wantIter) << c.iter;
+  }
+  CColRdctEngine engine;
+  engine.SetRunOptions(RdctRunOptions{0, 3});
+  b.ApplyTo(engine);
+  EXPECT_EQ(engine.RunOptions().refineIterations, 5);
+  EXPECT_EQ(engine.RunOptions().threads, 3);
+}
+
+}  // namespace
