@@ -18,6 +18,7 @@
 #include "app/col_rdct_sheet_pages.h"
 #include "platform/message_box.h"
 #include "reduce/col_rdct_prm.h"
+#include "reduce/rdct_refine_prm.h"
 
 namespace {
 
@@ -87,6 +88,12 @@ class ColRdctSheet : public QDialog {
   ColRdctSheet(QWidget* parent, AppContext& app, const CColRdctPrm& prm, const CImgInf* image, int bank,
                bool offerStart)
       : QDialog(parent), m_shared{app, image, bank, 256, {}}, m_base(prm) {
+    if (offerStart) {
+      CRdctRefinePrm refine;
+      refine.LoadAppDefault(&app.Store());
+      m_shared.offerRefine = true;
+      m_shared.refine = refine.Enabled();
+    }
     setObjectName(QStringLiteral("colRdctSheet"));
     setWindowTitle(QStringLiteral("減色設定"));
     auto* layout = new QVBoxLayout(this);
@@ -154,6 +161,15 @@ class ColRdctSheet : public QDialog {
     m_tree->setCurrentItem(m_tree->topLevelItem(0));
   }
 
+  // Keeps the refinement choice in the per-user store (when the sheet offered it).
+  void StoreRefine() const {
+    if (!m_shared.offerRefine) return;
+    CRdctRefinePrm refine;
+    refine.LoadAppDefault(&m_shared.app.Store());
+    refine.m_nRefine = m_shared.refine ? 1 : 0;
+    refine.SaveAppDefault(&m_shared.app.Store());
+  }
+
   // Every page's values over the record the sheet was opened on, page by page in order.
   CColRdctPrm Collect() const {
     CColRdctPrm p = m_base;
@@ -193,5 +209,6 @@ int EditColRdctSettings(QWidget* parent, AppContext& app, CColRdctPrm& prm, cons
   const int result = sheet.exec();
   if (result != RDCTSHEET_OK && result != RDCTSHEET_START) return RDCTSHEET_CANCEL;
   prm = sheet.Collect();
+  sheet.StoreRefine();
   return result;
 }

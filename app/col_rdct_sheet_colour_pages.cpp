@@ -114,6 +114,14 @@ class ColNumPage : public ColRdctSheetPage {
     // Room for further options of the palette search (one more check box).
     m_extra = new QVBoxLayout;
     layout->addLayout(m_extra);
+    if (m_shared.offerRefine) {
+      auto* refine = new QCheckBox(QStringLiteral("パレットを反復改良する(&K)"), this);
+      refine->setObjectName(QStringLiteral("refinePalette"));
+      refine->setToolTip(QStringLiteral("パレット作成後、色の割り当てを繰り返し調整して誤差を減らします"));
+      refine->setChecked(m_shared.refine);
+      connect(refine, &QCheckBox::toggled, this, [this](bool on) { m_shared.refine = on; });
+      m_extra->addWidget(refine);
+    }
     layout->addStretch();
 
     connect(m_radios, &QButtonGroup::idToggled, this, [this](int, bool on) {

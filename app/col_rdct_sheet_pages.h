@@ -21,6 +21,10 @@ struct SheetShared {
   int liveColNum = 256;            // the colour-count page's current count
   // Called by the colour-count page when its count changes.
   std::function<void()> colNumChanged;
+  // The palette refinement choice (a per-user setting of its own, not part of the record):
+  // offered only when the sheet reduces the view's image.
+  bool offerRefine = false;
+  bool refine = false;
 };
 
 class ColRdctSheetPage : public QWidget {

@@ -12,7 +12,7 @@
 
 #include "app/app_context.h"
 #include "app/app_dialogs.h"
-#include "app/col_rdct_clipboard.h"
+#include "app/qt_clipboard.h"
 #include "app/col_rdct_sheet_pages.h"
 #include "app/colour_button.h"
 #include "editing/clip_data.h"
@@ -167,7 +167,7 @@ class FixPalPage : public ColRdctSheetPage {
     const bool on = m_on->isChecked();
     const CImgInf* img = m_shared.image;
     m_fromRegions->setEnabled(on && img && img->m_impRct.Count() > 0);
-    auto clip = MakeSheetClipboard();
+    auto clip = std::make_unique<QtClipboard>();
     m_fromClipboard->setEnabled(
         on && (CClipData::IsAvailable(*clip, CLIPK_PALCOL) || CClipData::IsAvailable(*clip, CLIPK_PALBNK)));
   }
@@ -211,7 +211,7 @@ class FixPalPage : public ColRdctSheetPage {
       Filled(FixPalFromImportantRegions(*m_shared.image, m_shared.bank, m_pal, OpaqueAlpha()));
   }
   void FromClipboard() {
-    auto clip = MakeSheetClipboard();
+    auto clip = std::make_unique<QtClipboard>();
     CClipData data;
     if (!data.Fetch(*clip, CLIPK_PALCOL) && !data.Fetch(*clip, CLIPK_PALBNK)) return;
     PalBlock block;

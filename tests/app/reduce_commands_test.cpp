@@ -16,6 +16,7 @@
 #include "batch/file_size_limit.h"
 #include "gui_fixture.h"
 #include "reduce/col_rdct_engine.h"
+#include "reduce/rdct_refine_prm.h"
 #include "shell/command_ids.h"
 
 namespace {
@@ -137,6 +138,85 @@ TEST_F(ReduceCommandTest, SheetStartGivesTheSameImageAsTheCommandLine) {
   const QByteArray a = FileBytes(guiOut), b = FileBytes(cliOut);
   ASSERT_FALSE(a.isEmpty());
   EXPECT_TRUE(a == b) << "the desktop program and quovo-cli reduced differently";
+}
+
+// The refinement box: Cancel keeps the stored choice, OK stores it, and a refined run from the
+// sheet gives what quovo-cli --refine gives.
+TEST_F(ReduceCommandTest, RefineBoxIsStoredAndRefinesLikeTheCommandLine) {
+  const std::string cli = std::string(QUOVEX_BIN_DIR) + "/quovo-cli";
+  if (!QFile::exists(QString::fromStdString(cli))) GTEST_SKIP() << "no quovo-cli";
+  CColRdctPrm stored;
+  stored.m_nOutColNum = 16;
+  const std::string crs = dir / "sixteen.crs";
+  ASSERT_TRUE(stored.SaveCrs(crs));
+  app->Reduction() = stored;
+  const std::string in = dir / "in.png";
+  const int png = app->Plugins().FindBuiltinProcess(0x7FFF000D);
+  ASSERT_EQ(app->Plugins().Save(in, NoiseImage(64, 48, 11), false, png, 0, 0), PIRC_OK);
+  CQuovoDoc* source = app->Docs().OpenDocumentFile(in);
+  ASSERT_NE(source, nullptr);
+  window->OpenFrame(*source);
+  auto storedRefine = [&] {
+    CRdctRefinePrm r;
+    r.LoadAppDefault(&app->Store());
+    return r.Enabled();
+  };
+  ASSERT_FALSE(storedRefine());
+
+  // Ticked, then cancelled: nothing stored, nothing made.
+  const size_t before = DocCount();
+  EveryTurn([&] {
+    QDialog* sheet = Modal("colRdctSheet");
+    if (!sheet) return false;
+    auto* box = sheet->findChild<QCheckBox*>(QStringLiteral("refinePalette"));
+    EXPECT_NE(box, nullptr);
+    if (box) box->setChecked(true);
+    sheet->reject();
+    return true;
+  });
+  ClickMenu(CMD_REDUCE_SETTINGS);
+  EXPECT_FALSE(storedRefine());
+  EXPECT_EQ(DocCount(), before);
+
+  // Ticked and started: stored, and the run is refined.
+  int sheets = 0;
+  EveryTurn([&] {
+    QDialog* sheet = Modal("colRdctSheet");
+    if (!sheet) return false;
+    if (++sheets == 2) {
+      EXPECT_TRUE(sheet->findChild<QCheckBox*>(QStringLiteral("refinePalette"))->isChecked());
+      sheet->reject();
+      return true;
+    }
+    sheet->findChild<QCheckBox*>(QStringLiteral("refinePalette"))->setChecked(true);
+    sheet->findChild<QPushButton*>(QStringLiteral("startReduction"))->click();
+    return false;
+  });
+  ClickMenu(CMD_REDUCE_SETTINGS);
+  EXPECT_TRUE(storedRefine());
+  ASSERT_EQ(DocCount(), before + 1);
+  CQuovoDoc* result = app->Docs().Documents().back().get();
+
+  const std::string guiOut = dir / "gui-refined.png", cliOut = dir / "cli-refined.png",
+                    plainOut = dir / "cli-plain.png";
+  ASSERT_EQ(app->Plugins().Save(guiOut, result->Content(), false, png, 0, 0), PIRC_OK);
+  auto runCli = [&](const std::string& out, bool refine) {
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(dir / "clihome"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "clihome"));
+    run.setProcessEnvironment(env);
+    QStringList args{QStringLiteral("reduce"), QString::fromStdString(in), QString::fromStdString(out),
+                     QStringLiteral("--settings"), QString::fromStdString(crs)};
+    if (refine) args << QStringLiteral("--refine");
+    run.start(QString::fromStdString(cli), args);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+  };
+  runCli(cliOut, true);
+  runCli(plainOut, false);
+  EXPECT_TRUE(FileBytes(guiOut) == FileBytes(cliOut)) << "the desktop program and quovo-cli --refine differ";
+  EXPECT_FALSE(FileBytes(guiOut) == FileBytes(plainOut)) << "the run was not refined";
 }
 
 TEST_F(ReduceCommandTest, CancelAtEachStageLeavesNoDocument) {
