@@ -12,12 +12,17 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/gui_thread.h"
+
 namespace {
 
 int BmpSaveOptions(void*, QvpWindow*, BmpSaverSettings* settings, bool rleAllowed) {
-  QWidget* parent =
-      QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-  return AskBmpSaveOptions(parent, *settings, rleAllowed) ? QVP_OK : QVP_ERR_CANCEL;
+  // A save runs on a worker thread: the dialog is shown on the interface thread.
+  return CallOnGuiThread([&] {
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    return AskBmpSaveOptions(parent, *settings, rleAllowed) ? QVP_OK : QVP_ERR_CANCEL;
+  });
 }
 
 }  // namespace

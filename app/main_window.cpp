@@ -27,6 +27,7 @@
 #include "app/command_actions.h"
 #include "app/image_view.h"
 #include "app/info_window.h"
+#include "app/io_worker.h"
 #include "app/status_progress.h"
 #include "document/quovo_doc.h"
 #include "platform/message_box.h"
@@ -70,12 +71,15 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), 
     if (QMenu* menu = top->menu(); menu && menu->actions().contains(m_actions->Action(CMD_WINDOW_CASCADE)))
       connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
   m_app.Plugins().SetProgressIndicator(m_progress);
+  // Documents are read and written on a worker thread; the interface keeps turning meanwhile.
+  m_app.Docs().SetFileOpRunner(new IoWorker(*m_progress, m_app.Plugins(), this));
   resize(1024, 720);
   UpdateCommands();
 }
 
 MainWindow::~MainWindow() {
   m_app.Plugins().SetProgressIndicator(nullptr);
+  m_app.Docs().SetFileOpRunner(nullptr);
   // Views leave their documents before the documents go.
   for (ChildFrame* f : Frames()) delete f;
 }

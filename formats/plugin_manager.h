@@ -77,6 +77,7 @@ class CPluginMng : public IImageIo {
   void SetMessageBox(IMessageBox* messages);
   IMessageBox* Messages() const { return m_messages; }
   void SetProgressIndicator(IProgressIndicator* indicator) { m_indicator = indicator; }
+  IProgressIndicator* ProgressIndicator() const { return m_indicator; }
   // The window that owns the modules' dialogs and message boxes.
   QvpWindow* MainWindow() { return &m_window; }
 
