@@ -1,7 +1,9 @@
 // Loads and saves of documents on the worker thread: the event loop keeps turning while one
 // runs, Escape and closing the window stop it as they always have, the plug-ins' messages
 // reach the user on the interface thread, and loads never nest.
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QThread>
@@ -15,6 +17,7 @@
 
 #include "app/gui_fixture.h"
 #include "app/gui_thread.h"
+#include "app/qt_message_box.h"
 #include "app/status_progress.h"
 #include "formats/bmp_plugin.h"
 #include "formats/plugin_manager.h"
@@ -268,6 +271,30 @@ TEST_F(WorkerIoTest, AHandOverDuringALoadWaitsForItAndThenOpensItsFiles) {
   ASSERT_EQ(titles.size(), 2u);
   EXPECT_TRUE(titles[0].startsWith(QStringLiteral("big.bmp")));
   EXPECT_TRUE(titles[1].startsWith(QStringLiteral("small.png")));
+}
+
+// The program's own message box asked from a worker: the box is made and shown modal on the
+// interface thread, and the worker gets the button that closed it.
+TEST_F(WorkerIoTest, AMessageBoxAskedFromAWorkerIsShownModalOnTheInterfaceThread) {
+  QtMessageBox box([this] { return window.get(); });
+  bool shownOnGui = false, modal = false;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shownOnGui = shown->thread() == qApp->thread();
+      modal = shown->isModal();
+      shown->button(QMessageBox::No)->click();
+    }
+  });
+  answer.start();
+  std::atomic<int> result{0};
+  std::thread worker([&] { result = box.Show("続けますか？", "", MSG_YESNO | MSG_ICONQUESTION); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return result != 0; }, 10000));
+  worker.join();
+  EXPECT_EQ(result, MSG_ID_NO);
+  EXPECT_TRUE(shownOnGui);
+  EXPECT_TRUE(modal);
 }
 
 }  // namespace
