@@ -14,19 +14,26 @@
 #include <QVBoxLayout>
 
 #include "app/codec_option_dialogs.h"
+#include "app/gui_thread.h"
 
 namespace {
 
 int BmpSaveOptions(void*, QvpWindow*, BmpSaverSettings* settings, bool rleAllowed) {
-  QWidget* parent =
-      QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-  return AskBmpSaveOptions(parent, *settings, rleAllowed) ? QVP_OK : QVP_ERR_CANCEL;
+  // A save runs on a worker thread: the dialog is shown on the interface thread.
+  return CallOnGuiThread([&] {
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    return AskBmpSaveOptions(parent, *settings, rleAllowed) ? QVP_OK : QVP_ERR_CANCEL;
+  });
 }
 
 int CodecOptions(void*, QvpWindow*, CodecOptionsRequest* request) {
-  QWidget* parent =
-      QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-  return request && AskCodecOptions(parent, *request) ? QVP_OK : QVP_ERR_CANCEL;
+  // A load or save runs on a worker thread: the dialog is shown on the interface thread.
+  return CallOnGuiThread([&] {
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    return request && AskCodecOptions(parent, *request) ? QVP_OK : QVP_ERR_CANCEL;
+  });
 }
 
 }  // namespace

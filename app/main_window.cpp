@@ -29,6 +29,7 @@
 #include "app/image_view.h"
 #include "app/info_window.h"
 #include "app/palette_window.h"
+#include "app/io_worker.h"
 #include "app/status_progress.h"
 #include "app/tool_window.h"
 #include "app/view_tool_input.h"
@@ -86,6 +87,8 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), 
     if (QMenu* menu = top->menu(); menu && menu->actions().contains(m_actions->Action(CMD_WINDOW_CASCADE)))
       connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
   m_app.Plugins().SetProgressIndicator(m_progress);
+  // Documents are read and written on a worker thread; the interface keeps turning meanwhile.
+  m_app.Docs().SetFileOpRunner(new IoWorker(*m_progress, m_app.Plugins(), this));
   resize(1024, 720);
   UpdateCommands();
 }
@@ -96,6 +99,7 @@ MainWindow::~MainWindow() {
   m_palette->Shutdown();
   // Closing the frame hides the MDI area, which must not call back into a window going away.
   m_mdi->disconnect(this);
+  m_app.Docs().SetFileOpRunner(nullptr);
   // Views leave their documents before the documents go.
   for (ChildFrame* f : Frames()) delete f;
 }

@@ -4,7 +4,14 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/gui_thread.h"
+
+int GuiThreadMessageBox::Show(const std::string& text, const std::string& caption, unsigned style) {
+  return CallOnGuiThread([&] { return m_inner.Show(text, caption, style); });
+}
+
 int QtMessageBox::Show(const std::string& text, const std::string& caption, unsigned style) {
+  if (!IsGuiThread()) return CallOnGuiThread([&] { return Show(text, caption, style); });
   QWidget* parent = m_parent ? m_parent() : QApplication::activeWindow();
   QMessageBox box(parent);
   box.setWindowTitle(caption.empty() ? QStringLiteral("Quovo") : QString::fromStdString(caption));

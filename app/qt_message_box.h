@@ -1,4 +1,5 @@
 // QtMessageBox: the core's message box shown as a QMessageBox owned by the active window.
+// GuiThreadMessageBox: hands the boxes of a worker thread to the interface thread.
 #pragma once
 
 #include <functional>
@@ -7,6 +8,8 @@
 
 class QWidget;
 
+// Boxes are always shown on the interface thread, modal; a call from a worker waits for the
+// answer there.
 class QtMessageBox : public IMessageBox {
  public:
   // `parent` gives the window that owns the boxes (asked at every box; may return null).
@@ -15,4 +18,15 @@ class QtMessageBox : public IMessageBox {
 
  private:
   std::function<QWidget*()> m_parent;
+};
+
+// Shows the boxes of another message box on the interface thread: a worker's call waits,
+// blocked, for the answer; a call on the interface thread goes straight through.
+class GuiThreadMessageBox : public IMessageBox {
+ public:
+  explicit GuiThreadMessageBox(IMessageBox& inner) : m_inner(inner) {}
+  int Show(const std::string& text, const std::string& caption, unsigned style) override;
+
+ private:
+  IMessageBox& m_inner;
 };

@@ -1,7 +1,9 @@
 // What a document needs of the user interface: its views (the level and bank the user works
-// in) and the dialogs of new image and save as. The GUI implements them; tests script them.
+// in), the dialogs of new image and save as, and where its file reads and writes run. The GUI
+// implements them; tests script them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "history/hist_target.h"
@@ -34,4 +36,14 @@ class IDocDialogs {
   // The save-as dialog over the savers of `list`: starts with `path` and the item `filter`
   // selected; on OK returns the chosen path and item.
   virtual bool AskSavePath(const CFltrInfList& list, std::string& path, int& filter) = 0;
+};
+
+// Where the plug-in manager's reads and writes of document files run. The desktop program runs
+// them on a worker thread while its interface keeps turning; without a runner they run on the
+// calling thread. The work touches only the plug-in manager and the content it is given.
+class IFileOpRunner {
+ public:
+  virtual ~IFileOpRunner() = default;
+  // Runs `work` (one load or save) and returns when it has finished.
+  virtual void Run(const std::function<void()>& work) = 0;
 };

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "document/quovo_doc_mng.h"
 #include "formats/filter_list.h"
 #include "formats/host_result.h"
 #include "formats/plugin_manager.h"
 #include "history/doc_cmds.h"
-#include "document/quovo_doc_mng.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 
@@ -61,20 +61,24 @@ void CQuovoDoc::DetachView(IDocView* view) {
   if (m_pActive == view) m_pActive = m_views.empty() ? nullptr : m_views.front();
 }
 
-IDocView* CQuovoDoc::ActiveView() const { return m_pActive ? m_pActive : (m_views.empty() ? nullptr : m_views.front()); }
+IDocView* CQuovoDoc::ActiveView() const {
+  return m_pActive ? m_pActive : (m_views.empty() ? nullptr : m_views.front());
+}
 
 void CQuovoDoc::SetActiveView(IDocView* view) {
   if (std::find(m_views.begin(), m_views.end(), view) != m_views.end()) m_pActive = view;
 }
 
 bool CQuovoDoc::Load(const std::string& path, int loaderEntry) {
-  CPluginMng& mng = m_mng.Plugins();
-  const int rc = mng.Load(path, m_imgInf, true, loaderEntry);
+  CImgInf content;
+  int loader = -1;
+  const int rc = m_mng.LoadFile(path, content, loaderEntry, loader);
   if (rc != PIRC_OK) {
-    mng.ShowError(path, rc);
+    m_mng.Plugins().ShowError(path, rc);
     return false;
   }
-  m_nPluginIdx = mng.m_currentIndex;
+  m_imgInf = std::move(content);
+  m_nPluginIdx = loader;
   return true;
 }
 
@@ -161,12 +165,13 @@ bool CQuovoDoc::DoSave(const std::string& path) {
   if (mng.SaveLossText(m_imgInf, process, loss) &&
       m_mng.Messages().Show(loss, "", MSG_YESNO | MSG_ICONWARNING) != MSG_ID_YES)
     return false;
-  const int rc = mng.Save(path, m_imgInf, true, process, level, bank);
+  int saver = -1;
+  const int rc = m_mng.SaveFile(path, m_imgInf, process, level, bank, saver);
   if (rc != PIRC_OK) {
     mng.ShowError(path, rc);
     return false;
   }
-  m_nPluginIdx = mng.m_currentIndex;
+  m_nPluginIdx = saver;
   MarkDocumentSaved(*this, m_histMng);
   return true;
 }

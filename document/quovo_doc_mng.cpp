@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/host_result.h"
 #include "formats/plugin_manager.h"
 #include "history/doc_cmds.h"
 #include "platform/message_box.h"
@@ -83,13 +84,47 @@ CQuovoDoc* CQuovoDocMng::OpenDocumentFile(const std::string& given) {
   const size_t quote = path.find_last_of('"');
   if (quote != std::string::npos) path.erase(quote);
   path = AbsolutePath(path);
-  CQuovoDoc* doc = AddDocument();
-  if (!doc->Load(path, m_nForcedPlugin)) {
-    Close(doc);
+  // The file is read into a content of its own: the document is made only from a complete
+  // load, and nobody sees it half-read while the runner reads on another thread.
+  CImgInf content;
+  int loader = -1;
+  const int rc = LoadFile(path, content, m_nForcedPlugin, loader);
+  if (rc != PIRC_OK) {
+    m_plugins.ShowError(path, rc);
     return nullptr;
   }
+  CQuovoDoc* doc = AddDocument();
+  doc->m_imgInf = std::move(content);
+  doc->m_nPluginIdx = loader;
   doc->SetPathName(path);
   return doc;
+}
+
+int CQuovoDocMng::LoadFile(const std::string& path, CImgInf& content, int loaderEntry, int& used) {
+  int rc = PIRC_ERROR;
+  auto work = [&] {
+    rc = m_plugins.Load(path, content, true, loaderEntry);
+    used = m_plugins.m_currentIndex;
+  };
+  if (m_pRunner)
+    m_pRunner->Run(work);
+  else
+    work();
+  return rc;
+}
+
+int CQuovoDocMng::SaveFile(const std::string& path, const CImgInf& content, int process, int level, int bank,
+                           int& used) {
+  int rc = PIRC_ERROR;
+  auto work = [&] {
+    rc = m_plugins.Save(path, content, true, process, level, bank);
+    used = m_plugins.m_currentIndex;
+  };
+  if (m_pRunner)
+    m_pRunner->Run(work);
+  else
+    work();
+  return rc;
 }
 
 CQuovoDoc* CQuovoDocMng::PasteAsNew(const CImgInf& content) {
@@ -124,7 +159,8 @@ bool CQuovoDocMng::CloseAllWithoutSaving() {
 bool CQuovoDocMng::ConfirmCloseAllWithoutSaving() {
   if (!AnyModified()) return false;
   const unsigned style = MSG_OKCANCEL | MSG_ICONWARNING;
-  if (m_messages.Show("保存せずに全てのウィンドウを閉じます。\n続行すると未保存のウィンドウの情報は全て破棄されます。\n続行しますか？",
+  if (m_messages.Show("保存せずに全てのウィンドウを閉じます。\n続行すると未保存のウィンドウの情報は全て破棄さ"
+                      "れます。\n続行しますか？",
                       "", style) != MSG_ID_OK)
     return false;
   return m_messages.Show("本当に続行しますか？", "", style) == MSG_ID_OK;

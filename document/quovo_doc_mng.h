@@ -34,6 +34,13 @@ class CQuovoDocMng {
   bool AnyModified() const;
   void Close(CQuovoDoc* doc);
 
+  // Reads or writes a document file through the plug-in manager, on the file runner when one
+  // is set; `used` receives the process that did it. The result is the manager's code; no
+  // message is shown.
+  int LoadFile(const std::string& path, CImgInf& content, int loaderEntry, int& used);
+  int SaveFile(const std::string& path, const CImgInf& content, int process, int level, int bank, int& used);
+  void SetFileOpRunner(IFileOpRunner* runner) { m_pRunner = runner; }
+
   CQuovoDoc* AddDocument();
   const std::vector<std::unique_ptr<CQuovoDoc>>& Documents() const { return m_docs; }
 
@@ -51,6 +58,7 @@ class CQuovoDocMng {
   CPluginMng& m_plugins;
   IMessageBox& m_messages;
   IDocDialogs* m_pDialogs;
+  IFileOpRunner* m_pRunner = nullptr;
   std::vector<std::unique_ptr<CQuovoDoc>> m_docs;
   int m_nUntitled = 0;
 };

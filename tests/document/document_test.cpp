@@ -2,12 +2,14 @@
 // modified flag across undo, redo and saves, titles and numbering.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "document/quovo_doc_mng.h"
 #include "formats/builtin_table.h"
 #include "formats/filter_list.h"
 #include "formats/host_result.h"
 #include "formats/plugin_manager.h"
 #include "history/snapshots.h"
-#include "document/quovo_doc_mng.h"
 #include "support/image_builders.h"
 #include "support/scripted_messages.h"
 #include "support/temp_dir.h"
@@ -195,6 +197,92 @@ TEST_F(Documents, OpenFailureShowsTheErrorAndMakesNoDocument) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, dir / "missing.bmp" + "\n\nファイルが扱えないか内容が壊れています");
   EXPECT_TRUE(docs.Documents().empty());
+}
+
+// Runs every file operation on a thread of its own, as the desktop program does, and notes
+// what the documents looked like while it ran.
+class ThreadRunner : public IFileOpRunner {
+ public:
+  explicit ThreadRunner(const CQuovoDocMng& docs) : m_docs(docs) {}
+  void Run(const std::function<void()>& work) override {
+    docsDuringRun.push_back(m_docs.Documents().size());
+    std::thread([&] {
+      work();
+      workThread = std::this_thread::get_id();
+    }).join();
+  }
+  std::vector<size_t> docsDuringRun;
+  std::thread::id workThread;
+
+ private:
+  const CQuovoDocMng& m_docs;
+};
+
+// Notes the thread of every box; the core shows its messages on the caller's thread.
+struct ThreadNotingBox : IMessageBox {
+  std::vector<std::thread::id> threads;
+  std::vector<std::string> texts;
+  int Show(const std::string& text, const std::string&, unsigned) override {
+    threads.push_back(std::this_thread::get_id());
+    texts.push_back(text);
+    return MSG_ID_YES;
+  }
+};
+
+// Loads and saves go through the runner exactly once each and give the same results as on
+// the calling thread; the messages stay on the calling thread and no half-read document is
+// ever in the list.
+TEST_F(Documents, LoadsAndSavesRunOnTheFileRunnerAndReportOnTheCaller) {
+  ThreadNotingBox box;
+  CPluginMng mng("", &box);
+  mng.Scan(BuiltinPlugins());
+  CQuovoDocMng own(mng, box, &dialogs);
+  ThreadRunner runner(own);
+  own.SetFileOpRunner(&runner);
+  const CImgInf source = testutil::DirectImage(8, 4, 1, true);
+  const std::string png = dir / "in.png";
+  ASSERT_EQ(mng.Save(png, source, false, mng.FindBuiltinProcess(0x7FFF000D), 0, 0), PIRC_OK);
+  const auto caller = std::this_thread::get_id();
+
+  CQuovoDoc* doc = own.OpenDocumentFile(png);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(runner.docsDuringRun, std::vector<size_t>{0});
+  EXPECT_NE(runner.workThread, caller);
+  EXPECT_TRUE(testutil::SameContent(doc->m_imgInf, source));
+  EXPECT_EQ(doc->m_nPluginIdx, mng.FindBuiltinProcess(0x7FFF000C));
+
+  const struct {
+    const char* name;
+    std::string target;
+    bool saved;
+    size_t boxes;  // the save-loss question (jpg drops the alpha), then the error if any
+  } saves[] = {
+      {"jpeg", dir / "out.jpg", true, 1},
+      {"missing folder", dir / "none/out.png", false, 1},
+      {"png", dir / "out.png", true, 0},
+  };
+  std::string path = png;
+  for (const auto& c : saves) {
+    SCOPED_TRACE(c.name);
+    runner.docsDuringRun.clear();
+    box.threads.clear();
+    dialogs.savePath = c.target;
+    EXPECT_EQ(doc->SaveAs(), c.saved);
+    EXPECT_EQ(runner.docsDuringRun.size(), 1u);
+    EXPECT_EQ(box.threads.size(), c.boxes);
+    for (const auto& t : box.threads) EXPECT_EQ(t, caller);
+    if (c.saved) path = c.target;
+    EXPECT_EQ(doc->PathName(), path);
+  }
+
+  // A failed load makes no document, and its message is shown on the caller's thread.
+  box.threads.clear();
+  runner.docsDuringRun.clear();
+  EXPECT_EQ(own.OpenDocumentFile(dir / "missing.png"), nullptr);
+  EXPECT_EQ(runner.docsDuringRun, std::vector<size_t>{1});
+  EXPECT_EQ(own.Documents().size(), 1u);
+  ASSERT_EQ(box.threads.size(), 1u);
+  EXPECT_EQ(box.threads[0], caller);
 }
 
 }  // namespace

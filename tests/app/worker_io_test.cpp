@@ -1,0 +1,300 @@
+// Loads and saves of documents on the worker thread: the event loop keeps turning while one
+// runs, Escape and closing the window stop it as they always have, the plug-ins' messages
+// reach the user on the interface thread, and loads never nest.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+#include "app/gui_fixture.h"
+#include "app/gui_thread.h"
+#include "app/qt_message_box.h"
+#include "app/status_progress.h"
+#include "formats/bmp_plugin.h"
+#include "formats/plugin_manager.h"
+#include "platform/message_box.h"
+#include "shell/command_ids.h"
+#include "shell/handover.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs a step from inside a running load or save: the manager's progress hook is called on
+// the operation's thread; the step runs once, at the first report above 0 %.
+struct Probe {
+  std::function<void()> step;
+  bool fired = false;
+  std::thread::id thread;
+
+  static int Hook(CPluginMng*, void* context, int percent) {
+    auto* probe = static_cast<Probe*>(context);
+    if (!probe->fired && percent > 0) {
+      probe->fired = true;
+      probe->thread = std::this_thread::get_id();
+      if (probe->step) probe->step();
+    }
+    return 0;
+  }
+};
+
+// Passes every box on to the script and notes whether it was shown on the interface thread.
+struct ThreadCheckedBox : IMessageBox {
+  IMessageBox& inner;
+  std::vector<bool> onGui;
+  explicit ThreadCheckedBox(IMessageBox& box) : inner(box) {}
+  int Show(const std::string& text, const std::string& caption, unsigned style) override {
+    onGui.push_back(QThread::currentThread() == qApp->thread());
+    return inner.Show(text, caption, style);
+  }
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class WorkerIoTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    app->Plugins().SetMessageBox(&checked);
+  }
+  void TearDown() override {
+    if (app) app->Plugins().SetProgressHook(nullptr, nullptr);
+    GuiTest::TearDown();
+  }
+
+  // A picture large enough that its loader and saver report progress many times.
+  std::string WriteBigBmp(const std::string& name) {
+    CImgInf img;
+    img.m_aryImg.push_back(testutil::DirectPlane(2048, 2048, 3));
+    img.Renumber();
+    const std::string path = dir / name;
+    EXPECT_EQ(app->Plugins().Save(path, img, false, app->Plugins().FindBuiltinProcess(kBmpSaverId), 0, 0),
+              PIRC_OK);
+    return path;
+  }
+  void Watch(Probe& probe) { app->Plugins().SetProgressHook(&Probe::Hook, &probe); }
+
+  // From the worker: lets the interface thread turn until it has ticked `n` more times; false
+  // when it did not within a generous bound (it was blocked).
+  bool WaitForTicks(int n) {
+    const int start = ticks;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (ticks < start + n && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    return ticks >= start + n;
+  }
+
+  ThreadCheckedBox checked{messages};
+  std::atomic<int> ticks{0};
+};
+
+TEST_F(WorkerIoTest, ALoadRunsOnAWorkerWhileTheEventLoopTurnsAndShowsItsProgress) {
+  const std::string path = WriteBigBmp("big.bmp");
+  QString textSeen;
+  int barSeen = 0;
+  bool heldSeen = false;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
+      if (label->isVisible() && label->text().startsWith(QStringLiteral("  "))) textSeen = label->text();
+    for (QProgressBar* bar : window->statusBar()->findChildren<QProgressBar*>())
+      if (bar->isVisible()) barSeen = std::max(barSeen, bar->value());
+    heldSeen = heldSeen || window->Progress()->IsRunning();
+  });
+  timer.start();
+  bool turned = false;
+  Probe probe;
+  probe.step = [&] { turned = WaitForTicks(5); };
+  Watch(probe);
+  CQuovoDoc* doc = window->OpenPath(path);
+  timer.stop();
+
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(probe.fired);
+  EXPECT_NE(probe.thread, std::this_thread::get_id()) << "the loader ran on the interface thread";
+  EXPECT_TRUE(turned) << "the event loop stood still during the load";
+  EXPECT_EQ(textSeen, QStringLiteral("  読み込み中：[big.bmp]"));
+  EXPECT_GT(barSeen, 0);
+  EXPECT_TRUE(heldSeen);
+  // Afterwards input is free again, the progress has gone and the picture is open.
+  EXPECT_FALSE(window->Progress()->IsRunning());
+  auto* ready = window->statusBar()->findChild<QLabel*>(QStringLiteral("readyLabel"));
+  ASSERT_NE(ready, nullptr);
+  EXPECT_FALSE(ready->isHidden());
+  EXPECT_EQ(doc->m_imgInf.m_aryImg[0].m_nWidth, 2048);
+  EXPECT_EQ(Titles().size(), 1u);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// Every load that ends without a picture opens nothing, and its message (and any box the
+// loader shows while it runs) reaches the user on the interface thread.
+TEST_F(WorkerIoTest, LoadsThatStopOrFailOpenNothingAndReportOnTheInterfaceThread) {
+  const std::string big = WriteBigBmp("big.bmp");
+  const std::string damaged = dir / "damaged.bmp";
+  {
+    std::string bytes = ReadAll(big);
+    bytes.resize(bytes.size() / 3);  // the rows stop a third of the way
+    std::ofstream(damaged, std::ios::binary) << bytes;
+  }
+  enum Action { kNone, kEscape, kClose };
+  const struct {
+    const char* name;
+    std::string path;
+    Action action;
+    std::vector<int> codes;  // the message is that of one of these
+  } cases[] = {
+      {"escape", big, kEscape, {PIRC_CANCEL}},
+      {"damaged", damaged, kNone, {PIRC_BROKEN, PIRC_FILE, PIRC_ERROR}},
+      {"close", big, kClose, {PIRC_CANCEL}},  // last: the window closes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.shown.clear();
+    checked.onGui.clear();
+    // The loader's own box while it runs: its answer goes back to the worker.
+    messages.answers = {MSG_ID_NO, MSG_ID_OK};
+    int loaderAnswer = 0;
+    Probe probe;
+    probe.step = [&] {
+      QvpWindow* owner = app->Plugins().MainWindow();
+      loaderAnswer = owner->MessageBox(owner->context, "from the loader", "", QVP_MB_YESNO);
+      if (c.action == kEscape) CallOnGuiThread([&] { QTest::keyClick(window->MdiArea(), Qt::Key_Escape); });
+      if (c.action == kClose) CallOnGuiThread([&] { EXPECT_FALSE(window->close()); });
+    };
+    Watch(probe);
+    EXPECT_EQ(window->OpenPath(c.path), nullptr);
+    EXPECT_EQ(DocCount(), 0u);
+    EXPECT_TRUE(Titles().empty());
+    if (probe.fired) {
+      EXPECT_EQ(loaderAnswer, MSG_ID_NO);
+      ASSERT_EQ(messages.shown.size(), 2u);
+      EXPECT_EQ(messages.shown[0].text, "from the loader");
+      messages.shown.erase(messages.shown.begin());
+    }
+    ASSERT_EQ(messages.shown.size(), 1u);
+    bool known = false;
+    for (int code : c.codes)
+      known = known || messages.shown[0].text == c.path + "\n\n" + HostResultText(code);
+    EXPECT_TRUE(known) << messages.shown[0].text;
+    EXPECT_EQ(checked.onGui, std::vector<bool>(checked.onGui.size(), true));
+    EXPECT_EQ(checked.onGui.size(), probe.fired ? 2u : 1u);
+    EXPECT_FALSE(window->Progress()->IsRunning());
+    // The close that stopped the load is carried out once the load has stopped.
+    if (c.action == kClose)
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    else
+      EXPECT_TRUE(window->isVisible());
+  }
+}
+
+// Escape does not stop a save; closing the window does, and the file keeps its old bytes
+// (the saver writes a temporary file that replaces it only on success).
+TEST_F(WorkerIoTest, ClosingTheWindowStopsASaveAndLeavesTheOldFileWhileEscapeDoesNot) {
+  const struct {
+    const char* name;
+    bool close;
+  } cases[] = {{"escape", false}, {"close", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteBigBmp(std::string(c.name) + ".bmp");
+    const std::string before = ReadAll(path);
+    ASSERT_NE(window->OpenPath(path), nullptr);
+    ClickMenu(CMD_FLIP_H);
+    CQuovoDoc* doc = window->ActiveDocument();
+    ASSERT_TRUE(doc->IsModified());
+    messages.shown.clear();
+    // The stopped save's message, then the close asks about the changes: Cancel keeps it open.
+    messages.answers = {MSG_ID_OK, MSG_ID_CANCEL};
+    Probe probe;
+    probe.step = [&] {
+      if (c.close)
+        CallOnGuiThread([&] { window->close(); });
+      else
+        CallOnGuiThread([&] { QTest::keyClick(window->MdiArea(), Qt::Key_Escape); });
+    };
+    Watch(probe);
+    ClickMenu(CMD_FILE_SAVE);
+    app->Plugins().SetProgressHook(nullptr, nullptr);
+    ASSERT_TRUE(probe.fired);
+    EXPECT_NE(probe.thread, std::this_thread::get_id());
+    EXPECT_EQ(ReadAll(path) == before, c.close);
+    EXPECT_EQ(doc->IsModified(), c.close);
+    std::vector<std::string> strays;
+    for (const std::string& name : dir.Entries())
+      if (name != "escape.bmp" && name != "close.bmp" && name != "Quovo.ini") strays.push_back(name);
+    EXPECT_TRUE(strays.empty()) << strays.front();
+    if (c.close) {
+      ASSERT_GE(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].text, path + "\n\n" + HostResultText(PIRC_CANCEL));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return messages.shown.size() >= 2; }, 10000));
+      ASSERT_EQ(messages.shown.size(), 2u);
+      EXPECT_NE(messages.shown[1].text.find("への変更を保存しますか?"), std::string::npos);
+      EXPECT_TRUE(window->isVisible());
+    } else {
+      EXPECT_TRUE(messages.shown.empty());
+    }
+    for (ChildFrame* f : window->Frames()) f->Document()->SetModifiedFlag(false);
+    for (ChildFrame* f : window->Frames()) f->close();
+    EXPECT_TRUE(Titles().empty());
+  }
+}
+
+TEST_F(WorkerIoTest, AHandOverDuringALoadWaitsForItAndThenOpensItsFiles) {
+  const std::string big = WriteBigBmp("big.bmp");
+  const std::string small = WritePng("small.png");
+  const HandoverBuild handover = BuildFilesOpenCommand({small}, dir.path());
+  ASSERT_TRUE(handover.ok);
+  Probe probe;
+  probe.step = [&] {
+    CallOnGuiThread([&] { window->HandleInstanceCommand(QString::fromStdString(handover.command)); });
+    // The hand-over has not started a second load inside this one.
+    CallOnGuiThread([&] { EXPECT_EQ(DocCount(), 0u); });
+  };
+  Watch(probe);
+  ASSERT_NE(window->OpenPath(big), nullptr);
+  ASSERT_TRUE(probe.fired);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return DocCount() == 2; }, 10000));
+  const auto titles = Titles();
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_TRUE(titles[0].startsWith(QStringLiteral("big.bmp")));
+  EXPECT_TRUE(titles[1].startsWith(QStringLiteral("small.png")));
+}
+
+// The program's own message box asked from a worker: the box is made and shown modal on the
+// interface thread, and the worker gets the button that closed it.
+TEST_F(WorkerIoTest, AMessageBoxAskedFromAWorkerIsShownModalOnTheInterfaceThread) {
+  QtMessageBox box([this] { return window.get(); });
+  bool shownOnGui = false, modal = false;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shownOnGui = shown->thread() == qApp->thread();
+      modal = shown->isModal();
+      shown->button(QMessageBox::No)->click();
+    }
+  });
+  answer.start();
+  std::atomic<int> result{0};
+  std::thread worker([&] { result = box.Show("続けますか？", "", MSG_YESNO | MSG_ICONQUESTION); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return result != 0; }, 10000));
+  worker.join();
+  EXPECT_EQ(result, MSG_ID_NO);
+  EXPECT_TRUE(shownOnGui);
+  EXPECT_TRUE(modal);
+}
+
+}  // namespace
