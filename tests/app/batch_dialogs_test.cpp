@@ -570,8 +570,22 @@ TEST_F(BatchDialogTest, DirectColourSettingsAreRefusedForTheCommandsThatCannotUs
     BatchSetupDialog setup(*app, prm, window.get(), &files);
     setup.CommandList()->setCurrentIndex(c.type);
     setup.show();
+    // A refusal opens the reduction settings sheet: answered with Cancel.
+    int sheets = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (sheet && sheet->objectName() == QStringLiteral("colRdctSheet")) {
+        ++sheets;
+        sheet->reject();
+      }
+    });
+    answer.start();
     setup.accept();
+    answer.stop();
     EXPECT_EQ(setup.isVisible(), c.refused);
+    EXPECT_EQ(sheets, c.refused ? 1 : 0);
     if (c.refused) {
       ASSERT_EQ(messages.shown.size(), 1u);
       EXPECT_EQ(messages.shown[0].text, std::string("「") + CnvCmdName(c.type) +
