@@ -12,9 +12,9 @@
 
 #include "app/app_context.h"
 #include "app/app_dialogs.h"
-#include "app/qt_clipboard.h"
 #include "app/col_rdct_sheet_pages.h"
 #include "app/colour_button.h"
+#include "app/qt_clipboard.h"
 #include "editing/clip_data.h"
 #include "formats/filter_list.h"
 #include "formats/host_result.h"
