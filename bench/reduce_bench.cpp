@@ -1,27 +1,29 @@
 // Speed and memory of the colour-reduction stages on the photographs of the shared corpus:
 // palette optimisation (sort, histogram, box splitting), palettising in the three dither
 // modes with the plain and the fast nearest-entry search, and direct-colour reduction, with
-// pngquant on the same photographs as the peer. Reports seconds per megapixel (s_per_MP)
-// and the peak resident memory of the run (peak_MB, above what the process held before).
+// pngquant on the same photographs as the peer; and whole engine runs on one and on two
+// threads, on a photograph and on a 4096 x 4096 enlargement of it (wall-clock time). Reports seconds per
+// megapixel (s_per_MP) and the peak resident memory of the run (peak_MB, above what the process held before).
 //
 // The photographs are PNG files, decoded through ImageMagick ("convert X.png -depth 8
 // rgba:-"); every benchmark skips when the corpus or convert is missing.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <new>
-
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "model/default_colour.h"
+#include "model/img_inf.h"
+#include "reduce/col_rdct_engine.h"
 #include "reduce/col_rdct_prm.h"
 #include "reduce/col_spc_conv.h"
 #include "reduce/histogram.h"
@@ -68,6 +70,8 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { heap::Free(p);
 namespace {
 
 const char* const kPhotos[] = {"kodim01", "kodim03", "kodim05", "kodim07", "kodim23"};
+// Photograph 5: the last one enlarged to 4096 x 4096 (Lanczos), a large image of many colours.
+constexpr int kLargePhoto = 5;
 
 std::string CorpusDir() {
   std::vector<std::string> dirs;
@@ -107,12 +111,15 @@ const Photo* LoadPhoto(int i) {
   Photo& p = cache[i];
   const std::string dir = CorpusDir();
   if (dir.empty()) return nullptr;
-  const std::string path = dir + "/photos/" + kPhotos[i] + ".png";
+  const bool large = i == kLargePhoto;
+  const std::string path = dir + "/photos/" + kPhotos[large ? 4 : i] + ".png";
+  const std::string resize = large ? " -filter Lanczos -resize '4096x4096!'" : "";
   std::vector<uint8_t> size;
-  if (!RunCapture("identify -format '%w %h' '" + path + "' 2>/dev/null", size)) return nullptr;
+  if (!RunCapture("convert '" + path + "'" + resize + " -format '%w %h' info: 2>/dev/null", size))
+    return nullptr;
   size.push_back(0);
   if (std::sscanf(reinterpret_cast<const char*>(size.data()), "%d %d", &p.w, &p.h) != 2) return nullptr;
-  if (!RunCapture("convert '" + path + "' -depth 8 rgba:- 2>/dev/null", p.rgba) ||
+  if (!RunCapture("convert '" + path + "'" + resize + " -depth 8 rgba:- 2>/dev/null", p.rgba) ||
       p.rgba.size() != size_t(p.w) * size_t(p.h) * 4) {
     p.rgba.clear();
     return nullptr;
@@ -214,6 +221,33 @@ void BM_DirectReduce(benchmark::State& state) {
   Report(state, *p, rss);
 }
 
+// A whole palette run of the engine (records, histogram, palette, palettising without dither)
+// on the given number of threads; the same bytes on any of them.
+void BM_EngineRun(benchmark::State& state) {
+  const Photo* p = LoadPhoto(int(state.range(0)));
+  if (!p) return state.SkipWithError("photo corpus or ImageMagick missing");
+  CImgInf img;
+  CImgDatIf plane;
+  if (!plane.Create(IMGTYPE_DIR, p->w, p->h)) return state.SkipWithError("out of memory");
+  for (int y = 0; y < p->h; ++y)
+    std::memcpy(plane.Cell(0, y), p->rgba.data() + size_t(y) * size_t(p->w) * 4, size_t(p->w) * 4);
+  img.m_aryImg.push_back(std::move(plane));
+  img.Renumber();
+  CColRdctPrm prm;
+  prm.m_nOutColNum = int(state.range(1));
+  prm.m_nDithMode = 0;
+  prm.Validate();
+  const int64_t rss = ResetPeak();
+  for (auto _ : state) {
+    CColRdctEngine engine(nullptr);
+    engine.InitForImage(prm, &img, 0);
+    engine.SetRunOptions(RdctRunOptions{0, int(state.range(2))});
+    if (engine.RunNow() != RDCTERR_NONE) return state.SkipWithError("reduction failed");
+    benchmark::DoNotOptimize(engine.TakeResult());
+  }
+  Report(state, *p, rss);
+}
+
 // The peer: pngquant reducing the same photograph to 256 colours (process start included).
 void BM_PeerPngquant(benchmark::State& state) {
   const Photo* p = LoadPhoto(int(state.range(0)));
@@ -225,16 +259,17 @@ void BM_PeerPngquant(benchmark::State& state) {
   auto childCpu = [] {
     rusage ru{};
     getrusage(RUSAGE_CHILDREN, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
   };
   for (auto _ : state) {
     const double t0 = childCpu();
     if (std::system(cmd.c_str()) != 0) return state.SkipWithError("pngquant failed");
     state.SetIterationTime(childCpu() - t0);  // the peer's processor time, like ours
   }
-  state.counters["s_per_MP"] = benchmark::Counter(double(p->w) * double(p->h) / 1e6,
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["s_per_MP"] =
+      benchmark::Counter(double(p->w) * double(p->h) / 1e6,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void Photos(benchmark::internal::Benchmark* b, std::vector<std::vector<int64_t>> rest) {
@@ -244,7 +279,16 @@ void Photos(benchmark::internal::Benchmark* b, std::vector<std::vector<int64_t>>
 
 }  // namespace
 
-BENCHMARK(BM_PaletteBuild)->Apply([](auto* b) { Photos(b, {{16, 256}}); })->ArgNames({"photo", "colours"});
-BENCHMARK(BM_Palettise)->Apply([](auto* b) { Photos(b, {{0, 1, 2}, {0, 1}}); })->ArgNames({"photo", "dither", "fast"});
-BENCHMARK(BM_DirectReduce)->Apply([](auto* b) { Photos(b, {{0, 1, 2}}); })->ArgNames({"photo", "dither"});
-BENCHMARK(BM_PeerPngquant)->Apply([](auto* b) { Photos(b, {{4}, {0, 1}}); })->UseManualTime()->ArgNames({"photo", "speed", "dither"});
+BENCHMARK(BM_PaletteBuild)->Apply([](auto* b) { Photos(b, {{16, 256}}); }) -> ArgNames({"photo", "colours"});
+BENCHMARK(BM_Palettise)->Apply([](auto* b) {
+                         Photos(b, {{0, 1, 2}, {0, 1}});
+                       }) -> ArgNames({"photo", "dither", "fast"});
+BENCHMARK(BM_DirectReduce)->Apply([](auto* b) { Photos(b, {{0, 1, 2}}); }) -> ArgNames({"photo", "dither"});
+BENCHMARK(BM_EngineRun)
+    ->ArgsProduct({{4, kLargePhoto}, {256}, {1, 2}})
+    ->ArgNames({"photo", "colours", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PeerPngquant)->Apply([](auto* b) {
+                            Photos(b, {{4}, {0, 1}});
+                          }) -> UseManualTime() -> ArgNames({"photo", "speed", "dither"});

@@ -3,33 +3,84 @@
 #include "reduce/box_split.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
 
+#include "reduce/rdct_threads.h"
+
 namespace {
 
-// A stable sort gives one order only, so sorting halves on two threads and merging them (the
-// merge keeps the first half's elements ahead of equal ones of the second) is the same order.
-template <class It, class Cmp>
-void StableSortOn(It first, It last, Cmp cmp, int threads) {
-  const auto n = last - first;
-  if (threads < 2 || n < 16384) {
-    std::stable_sort(first, last, cmp);
+// Colours from which a box's work is split over threads.
+constexpr uint32_t kParallelCount = 16384;
+
+// A projection's sort key: unsigned keys in the order of the values, -0 and +0 equal.
+uint64_t ProjKey(double p) {
+  if (p == 0.0) p = 0.0;
+  uint64_t u;
+  std::memcpy(&u, &p, sizeof u);
+  return (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
+}
+
+struct Keyed {
+  uint64_t key;
+  uint32_t id;
+};
+
+// Stable sort of a[0 .. n) by key (tmp: scratch of n elements), least significant byte first.
+// Each pass counts and places the items of a thread's share in order after those of the
+// shares before it, so the order is that of a stable sort on any thread count. Passes whose
+// byte is the same in every key are left out.
+void RadixSort(Keyed* a, Keyed* tmp, size_t n, int threads) {
+  if (n < 256) {
+    std::stable_sort(a, a + n, [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
     return;
   }
-  const It mid = first + n / 2;
-  std::thread other;
-  try {
-    other = std::thread([=] { StableSortOn(first, mid, cmp, threads / 2); });
-  } catch (...) {
-    std::stable_sort(first, last, cmp);
-    return;
+  const size_t shares = n < kParallelCount ? 1 : size_t(std::clamp(threads, 1, 64));
+  const auto share = [&](size_t t) {
+    return std::pair<size_t, size_t>(n * t / shares, n * (t + 1) / shares);
+  };
+  size_t all[8][256] = {};
+  for (size_t i = 0; i < n; ++i)
+    for (int p = 0; p < 8; ++p) ++all[p][(a[i].key >> (8 * p)) & 255];
+  std::vector<std::array<size_t, 256>> place(shares);
+  Keyed* src = a;
+  Keyed* dst = tmp;
+  for (int p = 0; p < 8; ++p) {
+    const int shift = 8 * p;
+    if (std::find(all[p], all[p] + 256, n) != all[p] + 256) continue;
+    if (shares == 1) {
+      size_t base = 0;
+      for (int d = 0; d < 256; ++d) place[0][size_t(d)] = base, base += all[p][d];
+    } else {
+      RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
+        for (size_t t = first; t < last; ++t) {
+          place[t].fill(0);
+          const auto [lo, hi] = share(t);
+          for (size_t i = lo; i < hi; ++i) ++place[t][(src[i].key >> shift) & 255];
+        }
+      });
+      size_t base = 0;
+      for (int d = 0; d < 256; ++d)
+        for (size_t t = 0; t < shares; ++t) {
+          const size_t c = place[t][size_t(d)];
+          place[t][size_t(d)] = base;
+          base += c;
+        }
+    }
+    RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
+      for (size_t t = first; t < last; ++t) {
+        const auto [lo, hi] = share(t);
+        auto& next = place[t];
+        for (size_t i = lo; i < hi; ++i) dst[next[(src[i].key >> shift) & 255]++] = src[i];
+      }
+    });
+    std::swap(src, dst);
   }
-  StableSortOn(mid, last, cmp, threads - threads / 2);
-  other.join();
-  std::inplace_merge(first, mid, last, cmp);
+  if (src != a) std::memcpy(a, src, n * sizeof(Keyed));
 }
 
 }  // namespace
@@ -141,41 +192,52 @@ uint32_t FindSplitIndex(const ColRec* recs, const uint32_t* order, uint32_t m, d
 
 void SplitBox(ColBox& box, ColBox& out, ColRec* recs, uint32_t* order, const RdctSetup& setup) {
   uint32_t* ids = order + box.first;
-  // The projections are sorted next to their colours' numbers (no indirection in the sort);
-  // equal projections keep their previous order, so the result is that of sorting the numbers.
-  struct Keyed {
-    double proj;
-    uint32_t id;
-  };
-  std::vector<Keyed> keyed;
+  const int threads = box.count < kParallelCount ? 1 : std::max(setup.nThreads, 1);
+  // The projections are sorted as keys next to their colours' numbers (no indirection in the
+  // sort); equal projections keep their previous order, so the result is that of a stable
+  // sort of the numbers by projection.
+  std::vector<Keyed> keyed, scratch;
   try {
     keyed.resize(box.count);
+    scratch.resize(box.count);
   } catch (const std::bad_alloc&) {
     keyed.clear();
+    scratch.clear();
   }
-  for (uint32_t i = 0; i < box.count; ++i) {
-    ColRec& c = recs[ids[i]];
-    double p = 0.0;
-    for (int k = 0; k < 4; ++k) p += box.axis[k] * (double(c.vec.v[k]) - double(box.mean[k]));
-    c.proj = p;
-    if (!keyed.empty()) keyed[i] = Keyed{p, ids[i]};
-  }
+  RunBlocks(box.count, threads, kParallelCount, [&](size_t first, size_t last, int) {
+    for (size_t i = first; i < last; ++i) {
+      ColRec& c = recs[ids[i]];
+      double p = 0.0;
+      for (int k = 0; k < 4; ++k) p += box.axis[k] * (double(c.vec.v[k]) - double(box.mean[k]));
+      c.proj = p;
+      if (!keyed.empty()) keyed[i] = Keyed{ProjKey(p), ids[i]};
+    }
+  });
   if (!keyed.empty()) {
-    StableSortOn(
-        keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.proj < b.proj; },
-        setup.nThreads);
+    RadixSort(keyed.data(), scratch.data(), box.count, threads);
     for (uint32_t i = 0; i < box.count; ++i) ids[i] = keyed[i].id;
-    keyed = std::vector<Keyed>();
   } else {
-    StableSortOn(
-        ids, ids + box.count, [recs](uint32_t a, uint32_t b) { return recs[a].proj < recs[b].proj; },
-        setup.nThreads);
+    std::stable_sort(ids, ids + box.count,
+                     [recs](uint32_t a, uint32_t b) { return recs[a].proj < recs[b].proj; });
   }
+  keyed = std::vector<Keyed>();
+  scratch = std::vector<Keyed>();
   const uint32_t k = FindSplitIndex(recs, ids, box.count, box.weight);
   out = ColBox{};
   out.first = box.first + k;
   out.count = box.count - k;
   box.count = k;
+  // The two parts' statistics are independent sums: on two threads when both are large.
+  std::thread other;
+  if (threads > 1 && box.count >= kParallelCount && out.count >= kParallelCount) {
+    try {
+      other = std::thread([&] { ComputeBoxStats(out, recs, order, setup); });
+    } catch (...) {
+    }
+  }
   ComputeBoxStats(box, recs, order, setup);
-  ComputeBoxStats(out, recs, order, setup);
+  if (other.joinable())
+    other.join();
+  else
+    ComputeBoxStats(out, recs, order, setup);
 }

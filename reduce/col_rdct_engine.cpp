@@ -314,7 +314,7 @@ int CColRdctEngine::DirectRun() {
   return RDCT_OK;
 }
 
-int CColRdctEngine::BuildPalette(const PixelRec* sorted, size_t count) {
+int CColRdctEngine::BuildPalette(const PixelRec* recs, const std::vector<size_t>& runs) {
   const RdctSetup setup = MakeSetup();
   auto progress = [this](int percent) { return Report(RDCT_STAGE_PALETTE, percent) ? 1 : 0; };
   // Every group's histogram first, so that the records are freed before the quantiser's
@@ -326,7 +326,8 @@ int CColRdctEngine::BuildPalette(const PixelRec* sorted, size_t count) {
     const int s = grp.m_nStart;
     const int c = std::max(m_nFixed - s, 0);
     if (s < 0 || grp.m_nCount - c <= 0 || s + grp.m_nCount > 256) continue;
-    if (!MakeGroupHistogram(sorted, count, g, m_aPal + s, c, hists[size_t(g)])) return RDCT_NOMEM;
+    if (!MakeGroupHistogram(recs, runs.data(), runs.size() - 1, g, m_aPal + s, c, hists[size_t(g)]))
+      return RDCT_NOMEM;
     if (Cancelled()) return RDCT_CANCELLED;
   }
   m_records = std::vector<PixelRec>();
@@ -384,11 +385,12 @@ int CColRdctEngine::PaletteRun(const CImgInf& pixels) {
     int rc =
         BuildPixelRecords(in, m_records, [this](int p) { return Report(RDCT_STAGE_RECORDS, p) ? 1 : 0; });
     if (rc != RDCT_OK) return rc;
-    rc = SortPixelRecordsInPlace(m_records.data(), m_records.size(), setup.nThreads,
-                                 [this](int p) { return Report(RDCT_STAGE_HISTOGRAM, p) ? 1 : 0; });
+    std::vector<size_t> runs;
+    rc = SortPixelRecordRuns(m_records.data(), m_records.size(), setup.nThreads, runs,
+                             [this](int p) { return Report(RDCT_STAGE_HISTOGRAM, p) ? 1 : 0; });
     if (rc != RDCT_OK) return rc;
     if (Cancelled()) return RDCT_CANCELLED;
-    rc = BuildPalette(m_records.data(), m_records.size());
+    rc = BuildPalette(m_records.data(), runs);
     m_records = std::vector<PixelRec>();
     if (rc != RDCT_OK) return rc;
   } else if (Report(RDCT_STAGE_RECORDS, 100)) {

@@ -117,7 +117,7 @@ class CColRdctEngine : public CColRdctPrm {
   void RunPaletteFromHistograms();
   int DirectRun();
   int PaletteRun(const CImgInf& pixels);
-  int BuildPalette(const PixelRec* sorted, size_t count);
+  int BuildPalette(const PixelRec* recs, const std::vector<size_t>& runs);
   int Palettise(const CImgInf& pixels, const RdctSetup& setup, const CPixelRecordRows& rows);
   void DeriveRunLayout();
   void SetFixedEntries();

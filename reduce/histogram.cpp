@@ -3,11 +3,15 @@
 #include "reduce/histogram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "reduce/rdct_threads.h"
 
 namespace {
+
+// Records per sorted run at the least: smaller inputs are sorted as one run.
+constexpr size_t kMinRunLength = 65536;
 
 // In-place partition of recs by one byte of the colour (American flag sort); bounds receives
 // the 257 part boundaries.
@@ -116,34 +120,95 @@ int SortPixelRecords(const PixelRec* recs, size_t count, std::vector<PixelRec>& 
   return RDCT_OK;
 }
 
-bool MakeGroupHistogram(const PixelRec* sorted, size_t count, int group, const RGBA* fixed, int fixedCount,
-                        std::vector<HistEntry>& hist) {
-  hist.clear();
-  bool havePrev = false, counting = false;
-  uint32_t prev = 0;
+int SortPixelRecordRuns(PixelRec* recs, size_t count, int threads, std::vector<size_t>& bounds,
+                        const RdctProgress& progress) {
+  const size_t runs = std::clamp<size_t>(count / kMinRunLength, 1, size_t(std::max(threads, 1)));
   try {
-    for (size_t i = 0; i < count; ++i) {
-      const PixelRec& r = sorted[i];
-      if (r.group != group || (r.flags & PIXREC_NUKI)) continue;
-      const uint32_t c = r.Colour();
-      if (!havePrev || c != prev) {
-        havePrev = true;
-        prev = c;
-        counting = true;
-        for (int j = 0; j < fixedCount; ++j)
-          if (RgbaToU32(fixed[j]) == c) {
-            counting = false;
-            break;
-          }
-        if (counting) hist.push_back(HistEntry{c, 0.0});
+    bounds.resize(runs + 1);
+  } catch (const std::bad_alloc&) {
+    return RDCT_NOMEM;
+  }
+  for (size_t k = 0; k <= runs; ++k) bounds[k] = size_t(uint64_t(count) * k / runs);
+  if (runs == 1) return SortPixelRecordsInPlace(recs, count, 1, progress);
+  // One run per thread. The calling thread sorts the first run and reports its progress; the
+  // others stop at their next step once it has been cancelled.
+  std::atomic<bool> stop{false};
+  RunBlocks(runs, int(runs), 1, [&](size_t first, size_t last, int worker) {
+    for (size_t k = first; k < last; ++k) {
+      const RdctProgress own = [&](int percent) -> int {
+        if (worker == 0 && ReportCancelled(progress, percent)) stop.store(true);
+        return stop.load() ? 1 : 0;
+      };
+      if (SortPixelRecordsInPlace(recs + bounds[k], bounds[k + 1] - bounds[k], 1, own) != RDCT_OK)
+        stop.store(true);
+    }
+  });
+  return stop.load() ? RDCT_CANCELLED : RDCT_OK;
+}
+
+bool MakeGroupHistogram(const PixelRec* recs, const size_t* bounds, size_t runs, int group, const RGBA* fixed,
+                        int fixedCount, std::vector<HistEntry>& hist) {
+  hist.clear();
+  // Runs are merged by colour through a heap of (colour, run) pairs, one pair per run, taking
+  // every record of that colour from the run at once. Weights are whole numbers, so their
+  // double sums do not depend on the order they are added in.
+  struct Head {
+    uint32_t colour;
+    size_t run;
+  };
+  const auto later = [](const Head& a, const Head& b) {
+    return a.colour > b.colour || (a.colour == b.colour && a.run > b.run);
+  };
+  std::vector<size_t> pos;
+  std::vector<Head> heap;
+  try {
+    pos.assign(bounds, bounds + runs);
+    heap.reserve(runs);
+    for (size_t k = 0; k < runs; ++k)
+      if (bounds[k] < bounds[k + 1]) heap.push_back(Head{recs[bounds[k]].Colour(), k});
+    std::make_heap(heap.begin(), heap.end(), later);
+    bool haveLast = false, counting = false;
+    uint32_t last = 0;
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      const Head h = heap.back();
+      heap.pop_back();
+      const uint32_t c = h.colour;
+      size_t i = pos[h.run];
+      const size_t end = bounds[h.run + 1];
+      for (; i < end && recs[i].Colour() == c; ++i) {
+        const PixelRec& r = recs[i];
+        if (r.group != group || (r.flags & PIXREC_NUKI)) continue;
+        if (!haveLast || c != last) {
+          haveLast = true;
+          last = c;
+          counting = true;
+          for (int j = 0; j < fixedCount; ++j)
+            if (RgbaToU32(fixed[j]) == c) {
+              counting = false;
+              break;
+            }
+          if (counting) hist.push_back(HistEntry{c, 0.0});
+        }
+        if (counting) hist.back().weight += r.weight;
       }
-      if (counting) hist.back().weight += r.weight;
+      pos[h.run] = i;
+      if (i < end) {
+        heap.push_back(Head{recs[i].Colour(), h.run});
+        std::push_heap(heap.begin(), heap.end(), later);
+      }
     }
   } catch (const std::bad_alloc&) {
     hist.clear();
     return false;
   }
   return true;
+}
+
+bool MakeGroupHistogram(const PixelRec* sorted, size_t count, int group, const RGBA* fixed, int fixedCount,
+                        std::vector<HistEntry>& hist) {
+  const size_t bounds[2] = {0, count};
+  return MakeGroupHistogram(sorted, bounds, 1, group, fixed, fixedCount, hist);
 }
 
 bool MergeHistogram(std::vector<HistEntry>& acc, const std::vector<HistEntry>& hist) {

@@ -21,6 +21,18 @@ int SortPixelRecords(const PixelRec* recs, size_t count, std::vector<PixelRec>& 
 // RDCT_CANCELLED.
 int SortPixelRecordsInPlace(PixelRec* recs, size_t count, int threads = 1, const RdctProgress& progress = {});
 
+// Sorts the records in place as consecutive runs, one per thread (one run below 65536 records
+// a thread), each ascending by colour; bounds receives the runs + 1 boundaries. The
+// histograms made from the runs are the same for any thread count. Progress in percent.
+// Returns RDCT_OK, RDCT_NOMEM or RDCT_CANCELLED.
+int SortPixelRecordRuns(PixelRec* recs, size_t count, int threads, std::vector<size_t>& bounds,
+                        const RdctProgress& progress = {});
+
+// The histogram of group g from records sorted as runs (bounds[0 .. runs]), merged by colour:
+// the same histogram as from one sorted array of the same records.
+bool MakeGroupHistogram(const PixelRec* recs, const size_t* bounds, size_t runs, int group, const RGBA* fixed,
+                        int fixedCount, std::vector<HistEntry>& hist);
+
 // The histogram of group g from sorted records: records of other groups and transparent
 // records are passed over, and colours equal (all four bytes) to one of the fixed colours are
 // not counted. Returns false when memory runs out.

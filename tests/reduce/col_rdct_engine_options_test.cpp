@@ -67,11 +67,12 @@ CColRdctPrm Prm(int colours, uint32_t flags, int dither) {
 }
 
 // Every dither mode of palette and direct-colour runs, with and without refinement, on images
-// with several levels and alpha: 1, 2 and 7 threads give the bytes of the one-thread run.
+// with several levels and alpha: 1, 2 and 7 threads give the bytes of the one-thread run. The
+// large image sorts its records in up to three runs and splits boxes of many colours on threads.
 TEST(EngineOptions, SameBytesForEveryThreadCount) {
   ScopedOpaqueAlpha opaque(255);
-  const CImgInf images[] = {NoisyImage(180, 120, 1), NoisyImage(176, 100, 2, 2, true),
-                            NoisyImage(61, 300, 3)};
+  const CImgInf images[] = {NoisyImage(180, 120, 1), NoisyImage(176, 100, 2, 2, true), NoisyImage(61, 300, 3),
+                            NoisyImage(460, 440, 4)};
   struct Case {
     int colours, dither, refine;
     uint32_t flags;
@@ -86,6 +87,9 @@ TEST(EngineOptions, SameBytesForEveryThreadCount) {
                {kDirectColourCount, 2, 0, 0}};
   for (const CImgInf& src : images)
     for (const auto& c : cases) {
+      if (src.m_aryImg[0].m_nWidth == 460 &&
+          (c.dither != 0 || c.refine != 0 || c.colours == kDirectColourCount))
+        continue;
       const CColRdctPrm prm = Prm(c.colours, c.flags, c.dither);
       auto one = Reduce(prm, src, RdctRunOptions{c.refine, 1});
       ASSERT_TRUE(one);
