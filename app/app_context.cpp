@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/user_store.h"
+#include "reduce/rdct_refine_prm.h"
 
 namespace {
 
@@ -109,4 +110,23 @@ uint32_t AppContext::ApplyOptions(const CEnvOpt& edited) {
   SetOpaqueAlpha(m_options.OpaqueAlpha());
   if ((flags & ENVCHG_REDRAW) && (flags & ENVCHG_BACKGROUND)) RebuildBackground();
   return flags;
+}
+
+RdctRunOptions AppContext::ReductionRun() {
+  CRdctRefinePrm refine;
+  refine.LoadAppDefault(&m_store);
+  RdctRunOptions run;
+  run.refineIterations = refine.Iterations();
+  return run;
+}
+
+CnvCmdEnv AppContext::BatchCommandEnv() {
+  CnvCmdEnv env;
+  env.app = &m_store;
+  env.currentRdct = &m_reduction;
+  env.io = m_plugins.get();
+  env.plugins = m_plugins.get();
+  env.penColour = m_tools.pen;
+  env.rdctRun = ReductionRun();
+  return env;
 }

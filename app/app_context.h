@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/reduce_ui_memory.h"
+#include "batch/cnv_cmd.h"
 #include "document/quovo_doc_mng.h"
 #include "formats/builtin_dialogs.h"
 #include "formats/builtin_plugin.h"
@@ -78,6 +79,11 @@ class AppContext {
   // whether a batch dialog is open (a batch is never started inside another).
   int& CommonPaletteCount() { return m_nCommonPalettes; }
   bool& BatchActive() { return m_bBatchActive; }
+  // The run options of the program's reductions: the user's palette refinement choice.
+  RdctRunOptions ReductionRun();
+  // What a batch command reaches of the program: the store, the current reduction settings,
+  // the plug-ins, the pen and the reductions' run options.
+  CnvCmdEnv BatchCommandEnv();
 
  private:
   AppPaths m_paths;

@@ -180,13 +180,7 @@ void BatchListDialog::RunList() {
     QTreeWidgetItem* item = m_tree->topLevelItem(int(i));
     m_tree->setCurrentItem(item);
     m_tree->scrollToItem(item);
-    CnvCmdEnv env;
-    env.app = &m_app.Store();
-    env.currentRdct = &m_app.Reduction();
-    env.io = &m_app.Plugins();
-    env.plugins = &m_app.Plugins();
-    env.penColour = m_app.Tools().pen;
-    BatCnvPrm prm(env);
+    BatCnvPrm prm(m_app.BatchCommandEnv());
     if (!LoadBatchSettings(prm, files[i], m_app.Plugins())) continue;
     BatchProgressDialog::Options options;
     options.listMode = true;

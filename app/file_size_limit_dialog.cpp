@@ -225,14 +225,19 @@ FileSizeSearch RunFileSizeLimitSearch(QWidget* parent, AppContext& app, const FS
   };
   QObject::connect(cancel, &QPushButton::clicked, &dlg, requestCancel);
   dlg.onClose = requestCancel;
+  // The search's reductions refine their palettes as the user chose for every reduction.
+  const RdctRunOptions run = app.ReductionRun();
   QTimer::singleShot(100, &dlg, [&] {
     text->setText(QStringLiteral("減色中"));
     task.Start([&](std::atomic<int>& percent, const std::atomic<bool>& cancelled) {
       WorkerSaveScope scope(mng, &cancelled);
-      result = SearchFileSizeLimit(opt, prm, image, picture, bank, mng, &mng, [&](int p) {
-        percent = p;
-        return cancelled.load() ? 1 : 0;
-      });
+      result = SearchFileSizeLimit(
+          opt, prm, image, picture, bank, mng, &mng,
+          [&](int p) {
+            percent = p;
+            return cancelled.load() ? 1 : 0;
+          },
+          run);
     });
     poll.start();
   });

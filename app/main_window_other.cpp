@@ -79,13 +79,7 @@ void MainWindow::RunBatchDialogs(int id) {
     dlg.SetPaletteSink(CommonPaletteWindow(*this));
     dlg.exec();
   } else {
-    CnvCmdEnv env;
-    env.app = &m_app.Store();
-    env.currentRdct = &m_app.Reduction();
-    env.io = &m_app.Plugins();
-    env.plugins = &m_app.Plugins();
-    env.penColour = m_app.Tools().pen;
-    BatCnvPrm prm(env);
+    BatCnvPrm prm(m_app.BatchCommandEnv());
     prm.LoadAppDefault(&m_app.Store());
     prm.ResolveFilters(m_app.Plugins());
     BatchSetupDialog setup(m_app, prm, this);

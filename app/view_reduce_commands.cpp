@@ -11,7 +11,6 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "reduce/col_rdct_engine.h"
-#include "reduce/rdct_refine_prm.h"
 #include "shell/command_ids.h"
 
 namespace {
@@ -61,9 +60,7 @@ class ViewReduceCommands : public ICommandTarget {
     CQuovoDoc& doc = m_view.Document();
     CColRdctEngine engine(&m_app.Plugins());
     engine.InitForImage(m_app.Reduction(), &doc.Content(), m_view.CurrentBank());
-    CRdctRefinePrm refine;
-    refine.LoadAppDefault(&m_app.Store());
-    refine.ApplyTo(engine);
+    engine.SetRunOptions(m_app.ReductionRun());
     const int error = RunColRdctWithProgress(Parent(), engine, true);
     std::unique_ptr<CImgInf> result = error == RDCTERR_NONE ? engine.TakeResult() : nullptr;
     if (!result) {

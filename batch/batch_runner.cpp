@@ -557,6 +557,7 @@ bool Runner::CommonPalettePass() {
   m_log.Line("[共通パレット構築]");
   CColRdctEngine engine(&m_mng);
   engine.InitForPalette(prm, m_res.alphaSeen, &m_hist);
+  engine.SetRunOptions(m_prm.m_pCmd->Env().rdctRun);
   const int error = engine.Start() ? WaitForEngine(engine,
                                                    [&](int p) {
                                                      SetPerFile(p);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/rgba.h"
+#include "reduce/rdct_types.h"
 
 class CAppProfile;
 class CCmdStg;
@@ -46,14 +47,16 @@ enum CnvResult : int { CNVRC_OK = 0, CNVRC_ABORTED = 1, CNVRC_FAILED = 3 };
 
 // What the commands reach of the application: its profile, its current reduction settings
 // (the reduction commands take theirs from and give them back to these), the loader of group
-// images, the savers of the size-limited search, and the pen colour used as the fill of
-// direct images. Every pointer may be null; the commands then use defaults.
+// images, the savers of the size-limited search, the pen colour used as the fill of direct
+// images, and the run options (palette refinement, threads) of every reduction the commands
+// and the common palette make. Every pointer may be null; the commands then use defaults.
 struct CnvCmdEnv {
   CAppProfile* app = nullptr;
   CColRdctPrm* currentRdct = nullptr;
   IImageIo* io = nullptr;
   CPluginMng* plugins = nullptr;
   RGBA penColour{0, 0, 0, 255};
+  RdctRunOptions rdctRun;
 };
 
 class CCnvCmd {

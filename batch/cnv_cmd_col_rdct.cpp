@@ -61,8 +61,8 @@ class CCvCdColRdct : public CCnvCmd {
     if (Type() == CNVCMD_COL_RDCT_FILE_SIZE) return RunFileSize(work, progress, user, data);
     std::unique_ptr<CImgInf> result;
     const int error = RunImageReduction(
-        m_prm, work, m_nBank, Env().io, [&](int p) { return progress ? progress(p, user, data) : 0; },
-        result);
+        m_prm, work, m_nBank, Env().io, [&](int p) { return progress ? progress(p, user, data) : 0; }, result,
+        Env().rdctRun);
     if (error != RDCTERR_NONE) {
       m_strMessage = CColRdctEngine::ErrorText(error);
       return error == RDCTERR_CANCELLED ? CNVRC_ABORTED : CNVRC_FAILED;
@@ -74,8 +74,9 @@ class CCvCdColRdct : public CCnvCmd {
  private:
   int RunFileSize(CImgInf& work, CnvProgressFn progress, intptr_t user, void* data) {
     if (!Env().plugins) return FailWithCode(IMGRC_ERROR);
-    FileSizeSearch found = SearchFileSizeLimit(m_opt, m_prm, work, 0, m_nBank, *Env().plugins, Env().io,
-                                               [&](int p) { return progress ? progress(p, user, data) : 0; });
+    FileSizeSearch found = SearchFileSizeLimit(
+        m_opt, m_prm, work, 0, m_nBank, *Env().plugins, Env().io,
+        [&](int p) { return progress ? progress(p, user, data) : 0; }, Env().rdctRun);
     if (found.outcome != FSZ_OK) {
       m_strMessage = found.text;
       return found.outcome == FSZ_RDCT_CANCELLED || found.outcome == FSZ_SAVE_CANCELLED ? CNVRC_ABORTED

@@ -137,7 +137,7 @@ std::string DirectColourRefusal(const char* commandName) {
 
 FileSizeSearch SearchFileSizeLimit(const FSzLmCrdOpt& opt, const CColRdctPrm& prm, const CImgInf& image,
                                    int picture, int bank, CPluginMng& mng, IImageIo* groupLoader,
-                                   const FszProgress& progress) {
+                                   const FszProgress& progress, const RdctRunOptions& run) {
   FileSizeSearch out;
   if (prm.IsDirectColour()) {
     out.outcome = FSZ_REFUSED;
@@ -167,7 +167,7 @@ FileSizeSearch SearchFileSizeLimit(const FSzLmCrdOpt& opt, const CColRdctPrm& pr
     work.DeriveGroupLayout(t);
     std::unique_ptr<CImgInf> result;
     const int error = RunImageReduction(
-        work, image, bank, groupLoader, [&](int p) { return report(0, p); }, result);
+        work, image, bank, groupLoader, [&](int p) { return report(0, p); }, result, run);
     ++out.reductions;
     if (error != RDCTERR_NONE) {
       out.outcome = error == RDCTERR_CANCELLED ? FSZ_RDCT_CANCELLED : FSZ_RDCT_FAILED;

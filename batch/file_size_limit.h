@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "reduce/rdct_types.h"
 #include "settings/cmd_stg.h"
 
 class CColRdctPrm;
@@ -85,11 +86,12 @@ int FileSizeSearchSteps(int n);
 // Progress of the search in percent; nonzero cancels.
 using FszProgress = std::function<int(int percent)>;
 
-// Runs the search on `image` through `bank`, saving picture `picture`. Direct-colour settings
-// (4095) are refused before anything runs.
+// Runs the search on `image` through `bank`, saving picture `picture`; every reduction of the
+// search uses the run options (palette refinement, threads). Direct-colour settings (4095) are
+// refused before anything runs.
 FileSizeSearch SearchFileSizeLimit(const FSzLmCrdOpt& opt, const CColRdctPrm& prm, const CImgInf& image,
                                    int picture, int bank, CPluginMng& mng, IImageIo* groupLoader,
-                                   const FszProgress& progress);
+                                   const FszProgress& progress, const RdctRunOptions& run = {});
 
 // The message of a refused direct-colour setting for the named command.
 std::string DirectColourRefusal(const char* commandName);

@@ -21,9 +21,10 @@ int WaitForEngine(CColRdctEngine& engine, const RdctPoll& poll) {
 }
 
 int RunImageReduction(const CColRdctPrm& prm, const CImgInf& source, int bank, IImageIo* io,
-                      const RdctPoll& poll, std::unique_ptr<CImgInf>& result) {
+                      const RdctPoll& poll, std::unique_ptr<CImgInf>& result, const RdctRunOptions& run) {
   CColRdctEngine engine(io);
   engine.InitForImage(prm, &source, bank);
+  engine.SetRunOptions(run);
   if (!engine.Start()) return engine.Error();
   const int error = WaitForEngine(engine, poll);
   if (error == RDCTERR_NONE) result = engine.TakeResult();

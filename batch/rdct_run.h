@@ -15,6 +15,7 @@ using RdctPoll = std::function<int(int percent)>;
 // Polls a started engine until it finishes; returns its error code (4 after a cancel).
 int WaitForEngine(CColRdctEngine& engine, const RdctPoll& poll);
 
-// Mode 0: reduces `source` through `bank`; on success `result` holds the new image.
+// Mode 0: reduces `source` through `bank` with the given run options; on success `result`
+// holds the new image.
 int RunImageReduction(const CColRdctPrm& prm, const CImgInf& source, int bank, IImageIo* io,
-                      const RdctPoll& poll, std::unique_ptr<CImgInf>& result);
+                      const RdctPoll& poll, std::unique_ptr<CImgInf>& result, const RdctRunOptions& run = {});

@@ -1,6 +1,7 @@
 // quovo-cli batch: runs a batch settings file (".bcs") or a batch list (".bcl") unattended,
 // with the log lines on standard error, the log file where the settings say, and Ctrl+C
 // stopping after the step that runs (a file being written is never left half-written).
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +13,14 @@
 #include "batch/batch_list.h"
 #include "batch/batch_runner.h"
 #include "batch/file_size_limit.h"
-#include "formats/filter_list.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "formats/filter_list.h"
 #include "model/img_inf.h"
 #include "platform/paths.h"
 #include "reduce/col_rdct_prm.h"
+#include "reduce/palette_refine.h"
+#include "reduce/rdct_refine_prm.h"
 
 namespace {
 
@@ -58,6 +61,8 @@ struct BatchArgs {
   std::string file, in, out, paletteOut;
   int jobs = 0;
   bool quiet = false;
+  // --refine, --no-refine, --refine-iterations N (-1: the desktop program's choice).
+  int refineIterations = -1;
   // --write: the settings of a new batch settings file.
   std::string write, command, inFormat, outFormat, crs, log;
   int colours = 0;
@@ -88,6 +93,17 @@ bool ParseArgs(const std::vector<std::string>& args, BatchArgs& a) {
       a.jobs = int(n);
     } else if (s == "--quiet" || s == "-q") {
       a.quiet = true;
+    } else if (s == "--refine") {
+      a.refineIterations = kDefaultRefineIterations;
+    } else if (s == "--no-refine") {
+      a.refineIterations = 0;
+    } else if (s == "--refine-iterations") {
+      std::string v;
+      if (!value(v)) return false;
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || n < 0 || n > kMaxRefineIterations) return false;
+      a.refineIterations = int(n);
     } else if (s == "--write") {
       if (!value(a.write)) return false;
     } else if (s == "--command") {
@@ -209,6 +225,21 @@ int Jobs(int requested) {
   return n == 0 ? 1 : int(n > 64 ? 64 : n);
 }
 
+// The run options of the reductions: the refinement asked for or the desktop program's choice;
+// the cores the files converted at once leave to each reduction.
+RdctRunOptions ReductionRun(CliContext& ctx, const BatchArgs& a) {
+  RdctRunOptions run;
+  if (a.refineIterations >= 0) {
+    run.refineIterations = a.refineIterations;
+  } else {
+    CRdctRefinePrm refine;
+    refine.LoadAppDefault(&ctx.userSettings());
+    run.refineIterations = refine.Iterations();
+  }
+  run.threads = std::max(1, Jobs(0) / Jobs(a.jobs));
+  return run;
+}
+
 // Runs one settings file; fills the counts; returns the run's result.
 BatchRunResult RunOne(CliContext& ctx, CColRdctPrm& current, const std::string& path, const BatchArgs& a,
                       bool listMode, int& paletteCounter, bool& loaded) {
@@ -217,6 +248,7 @@ BatchRunResult RunOne(CliContext& ctx, CColRdctPrm& current, const std::string& 
   env.currentRdct = &current;
   env.io = &ctx.plugins();
   env.plugins = &ctx.plugins();
+  env.rdctRun = ReductionRun(ctx, a);
   BatCnvPrm prm(env);
   loaded = LoadBatchSettings(prm, path, ctx.plugins());
   if (!loaded) {

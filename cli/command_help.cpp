@@ -19,7 +19,8 @@ const struct {
      "colours.\n"},
     {"batch",
      "Usage: quovo-cli batch FILE.bcs [--in DIR] [--out DIR] [--jobs N] [--palette-out FILE] [--quiet]\n"
-     "       quovo-cli batch FILE.bcl [--jobs N] [--quiet]\n"
+     "                       [--refine | --no-refine | --refine-iterations N]\n"
+     "       quovo-cli batch FILE.bcl [--jobs N] [--quiet] [--refine | --no-refine | --refine-iterations N]\n"
      "       quovo-cli batch --write FILE.bcs --command N|NAME --in DIR --out DIR [--in-format EXT]\n"
      "                       --out-format EXT [--settings FILE.crs] [--colors N] [--max-size BYTES]\n"
      "                       [--subfolders] [--log FILE] [--error-abort]\n"
@@ -29,6 +30,9 @@ const struct {
      "  --in DIR, --out DIR   replace the input and output folders of the settings\n"
      "  --jobs N              files converted at once (1..64; default: the number of cores); the\n"
      "                        outputs and the log are the same for any N\n"
+     "  --refine, --no-refine, --refine-iterations N\n"
+     "                        palette refinement of every reduction the run makes (N: 0..100\n"
+     "                        iterations, --refine: 12); default: the desktop program's choice\n"
      "  --palette-out FILE    where \"common palette only\" saves its palette (.act, .pal, .qvf)\n"
      "  --quiet               no log lines on standard error\n"
      "--write makes a batch settings file: the command by number or name (0 file format, 1 colour\n"

@@ -37,7 +37,7 @@ std::string TerminalText(const std::string& text) {
 // PNG), fits in `limit` bytes.
 static int ReduceToSize(CliContext& ctx, const CColRdctPrm& prm, const CImgInf& image, int bank,
                         const std::string& in, const std::string& out, long long limit,
-                        const SaveOptions& saveOptions) {
+                        const SaveOptions& saveOptions, const RdctRunOptions& run) {
   FSzLmCrdOpt opt;
   const std::string ext = paths::ExtensionOf(out.substr(out.find_last_of('/') + 1));
   if (paths::EqualsIgnoreCase(ext, "png"))
@@ -57,11 +57,13 @@ static int ReduceToSize(CliContext& ctx, const CColRdctPrm& prm, const CImgInf& 
   auto old = std::signal(SIGINT, OnInterrupt);
   TerminalProgress bar;
   bar.Begin("ファイルサイズ制限減色");
-  const FileSizeSearch found =
-      SearchFileSizeLimit(opt, prm, image, 0, bank, ctx.plugins(), &ctx.plugins(), [&](int p) {
+  const FileSizeSearch found = SearchFileSizeLimit(
+      opt, prm, image, 0, bank, ctx.plugins(), &ctx.plugins(),
+      [&](int p) {
         bar.SetPercent(p);
         return g_interrupted ? 1 : 0;
-      });
+      },
+      run);
   bar.End();
   std::signal(SIGINT, old);
   if (found.outcome != FSZ_OK) {
@@ -109,13 +111,13 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& given) {
     return 2;
   }
 
-  if (req.maxSize >= 0) return ReduceToSize(ctx, prm, image, bank, in, out, req.maxSize, saveOptions);
-
-  CColRdctEngine engine(&ctx.plugins());
-  engine.InitForImage(prm, &image, bank);
   RdctRunOptions run;
   run.refineIterations = req.refineIterations;
   run.threads = req.threads;
+  if (req.maxSize >= 0) return ReduceToSize(ctx, prm, image, bank, in, out, req.maxSize, saveOptions, run);
+
+  CColRdctEngine engine(&ctx.plugins());
+  engine.InitForImage(prm, &image, bank);
   engine.SetRunOptions(run);
   g_interrupted = 0;
   auto old = std::signal(SIGINT, OnInterrupt);

@@ -586,8 +586,8 @@ std::string ReduceHelpText() {
       "  important regions take no part and the group image is not read; --alpha and the alpha\n"
       "  switches act only on a source with alpha and alpha bits above 0; a --fixed-count above the\n"
       "  colour count fills the whole palette; groups 1..7 whose ranges pass the colour count are cut\n"
-      "  and group 0 then gets no entries; --refine and --refine-iterations act on one reduction,\n"
-      "  not on the --max-size search.\n"
+      "  and group 0 then gets no entries; --refine and --refine-iterations act on every reduction\n"
+      "  of the --max-size search as on one reduction.\n"
       "\n"
       "Exit status: 0 success, 1 a file failed, 2 a usage error.\n";
   return out;

@@ -53,17 +53,6 @@ enum RdctNotify : int {
   RDCT_NOTIFY_FINISHED = 2,
 };
 
-// What a run may use beyond its settings: neither is part of the settings record or of a
-// ".crs" file, and both stay across the Init calls.
-struct RdctRunOptions {
-  // Palette refinement after the palette build: at most this many k-means iterations per
-  // group range (0: none, the default; the result is then the plain palette build's).
-  int refineIterations = 0;
-  // Worker threads of the stages that split by rows (0: the number of cores). The result is
-  // the same bytes for every count.
-  int threads = 0;
-};
-
 class CColRdctEngine : public CColRdctPrm {
  public:
   // Called on the worker thread: code, stage, overall value.

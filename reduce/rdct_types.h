@@ -12,6 +12,17 @@ class CColSpcConv;
 
 // One source pixel: colour, flags (bit 0: the pixel has the transparent colour), group 0..7
 // and a weight that saturates at 65535.
+// What a run may use beyond its settings: neither is part of the settings record or of a
+// ".crs" file, and both stay across an engine's Init calls.
+struct RdctRunOptions {
+  // Palette refinement after the palette build: at most this many k-means iterations per
+  // group range (0: none, the default; the result is then the plain palette build's).
+  int refineIterations = 0;
+  // Worker threads of the stages that split by rows (0: the number of cores). The result is
+  // the same bytes for every count.
+  int threads = 0;
+};
+
 struct PixelRec {
   uint8_t r = 0, g = 0, b = 0, a = 0;
   uint8_t flags = 0;

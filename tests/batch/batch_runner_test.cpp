@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "batch/bat_cnv_prm.h"
 #include "batch/file_size_limit.h"
+#include "batch/rdct_run.h"
 #include "formats/builtin_table.h"
 #include "formats/filter_list.h"
 #include "formats/host_result.h"
@@ -106,8 +108,9 @@ struct Fixture {
     out = dir / "out";
     fs::create_directories(in);
   }
-  BatCnvPrm Batch(int type, const std::string& outPatterns = "*.bmp") {
+  BatCnvPrm Batch(int type, const std::string& outPatterns = "*.bmp", const RdctRunOptions& run = {}) {
     CnvCmdEnv env;
+    env.rdctRun = run;
     env.currentRdct = &current;
     env.io = &plugins.mng;
     env.plugins = &plugins.mng;
@@ -160,7 +163,8 @@ TEST(BatchRun, FormatConversionWritesOutputsAndTheExactLog) {
   for (int i = 0; i < 3; ++i) {
     CImgInf back, want = Photo(24, 16, i);
     ASSERT_EQ(f.plugins.mng.Load(f.out + "/p" + std::to_string(i) + ".bmp", back, false, -1), PIRC_OK);
-    std::vector<uint8_t> got = testutil::Bytes(back.m_aryImg[0]), expected = testutil::Bytes(want.m_aryImg[0]);
+    std::vector<uint8_t> got = testutil::Bytes(back.m_aryImg[0]),
+                         expected = testutil::Bytes(want.m_aryImg[0]);
     ASSERT_EQ(got.size(), expected.size());
     for (size_t k = 3; k < got.size(); k += 4) got[k] = expected[k] = 0;  // a 24-bit bitmap keeps no alpha
     EXPECT_EQ(got, expected);
@@ -336,6 +340,51 @@ TEST(BatchRun, SeveralWorkersGiveTheSameOutputsAndLog) {
   EXPECT_EQ(runs[1].second.size(), 7u);
 }
 
+// The reductions of a run take its run options: a refined run writes what a refined reduction
+// of each input gives, and refinement reaches the common palette too.
+TEST(BatchRun, ReductionsTakeTheRunOptions) {
+  Fixture f;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(f.plugins.SaveAs(f.in + "/r" + std::to_string(i) + ".png", Photo(40, 30, i), "*.png"));
+  RdctRunOptions refined;
+  refined.refineIterations = 12;
+  auto rgb = [](CImgInf img) {
+    if (img.GetImgType(0) == IMGTYPE_IDX) EXPECT_TRUE(img.ConvIdx2Dir(0));
+    std::vector<uint8_t> out;
+    const CImgDatIf& p = img.m_aryImg[0];
+    for (int i = 0; i < p.m_nWidth * p.m_nHeight; ++i)
+      out.insert(out.end(), p.m_pData + 4 * i, p.m_pData + 4 * i + 3);
+    return out;
+  };
+  BatCnvPrm prm = f.Batch(CNVCMD_COL_RDCT, "*.bmp", refined);
+  ColRdctPrmOf(*prm.m_pCmd)->m_nOutColNum = 16;
+  Recorder rec;
+  ASSERT_TRUE(RunBatchConversion(prm, f.plugins.mng, &rec, {}).ok);
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "r" + std::to_string(i);
+    CImgInf source, written;
+    ASSERT_EQ(f.plugins.mng.Load(f.in + "/" + name + ".png", source, false, -1), PIRC_OK);
+    ASSERT_EQ(f.plugins.mng.Load(f.out + "/" + name + ".bmp", written, false, -1), PIRC_OK);
+    std::unique_ptr<CImgInf> want, plain;
+    ASSERT_EQ(RunImageReduction(*ColRdctPrmOf(*prm.m_pCmd), source, 0, nullptr, nullptr, want, refined),
+              RDCTERR_NONE);
+    ASSERT_EQ(RunImageReduction(*ColRdctPrmOf(*prm.m_pCmd), source, 0, nullptr, nullptr, plain),
+              RDCTERR_NONE);
+    EXPECT_EQ(rgb(written), rgb(*want)) << name;
+    EXPECT_NE(rgb(*want), rgb(*plain)) << name << ": refinement changed nothing, so the test shows nothing";
+  }
+
+  BatchRunResult common[2];
+  for (int k = 0; k < 2; ++k) {
+    BatCnvPrm com = f.Batch(CNVCMD_COL_RDCT_COM_PAL_MAKE, "*.bmp", k ? refined : RdctRunOptions{});
+    ColRdctPrmOf(*com.m_pCmd)->m_nOutColNum = 16;
+    Recorder r;
+    common[k] = RunBatchConversion(com, f.plugins.mng, &r, {});
+    ASSERT_TRUE(common[k].hasCommonPalette);
+  }
+  EXPECT_NE(std::memcmp(common[0].commonPalette, common[1].commonPalette, sizeof common[0].commonPalette), 0);
+}
+
 TEST(BatchRun, CommonPaletteGivesEveryOutputTheSamePalette) {
   Fixture f;
   for (int i = 0; i < 3; ++i)
@@ -366,7 +415,8 @@ TEST(BatchRun, CommonPaletteGivesEveryOutputTheSamePalette) {
       const auto img = testutil::MagickRead(f.out + "/photo" + std::to_string(i) + ".png");
       ASSERT_TRUE(img);
       for (size_t k = 0; k < img->rgba.size(); k += 4) {
-        const uint32_t c = uint32_t(img->rgba[k]) | uint32_t(img->rgba[k + 1]) << 8 | uint32_t(img->rgba[k + 2]) << 16;
+        const uint32_t c =
+            uint32_t(img->rgba[k]) | uint32_t(img->rgba[k + 1]) << 8 | uint32_t(img->rgba[k + 2]) << 16;
         ASSERT_TRUE(allowed.count(c)) << i << " pixel " << k / 4;
       }
     }

@@ -9,6 +9,7 @@
 #include "batch/cnv_cmd.h"
 #include "batch/file_enum.h"
 #include "batch/file_size_limit.h"
+#include "batch/rdct_run.h"
 #include "formats/builtin_table.h"
 #include "formats/plugin_manager.h"
 #include "model/img_inf.h"
@@ -335,4 +336,29 @@ TEST(FileSizeLimit, SearchFindsTheLargestFittingCountAndCleansUp) {
   EXPECT_TRUE(cancelled.outcome == FSZ_RDCT_CANCELLED || cancelled.outcome == FSZ_SAVE_CANCELLED);
   unsetenv("TMPDIR");
   EXPECT_TRUE(tmp.Entries().empty());
+}
+
+// Every reduction of the search takes the run options: the image found is the refined
+// reduction to the count found.
+TEST(FileSizeLimit, SearchReductionsTakeTheRunOptions) {
+  Env e;
+  TempDir tmp;
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  const CImgInf image = testutil::DirectImage(64, 48);
+  CColRdctPrm prm;
+  prm.m_nOutColNum = 256;
+  FSzLmCrdOpt opt;
+  opt.m_nRadix = FSzLmCrdOpt::kBytes;
+  opt.m_nLimVal = 1800;
+  RdctRunOptions refined;
+  refined.refineIterations = 12;
+  const FileSizeSearch found = SearchFileSizeLimit(opt, prm, image, 0, 0, e.mng, nullptr, nullptr, refined);
+  unsetenv("TMPDIR");
+  ASSERT_EQ(found.outcome, FSZ_OK) << found.text;
+  ASSERT_TRUE(found.image);
+  prm.m_nOutColNum = found.colours;
+  prm.DeriveGroupLayout(found.colours);
+  std::unique_ptr<CImgInf> want;
+  ASSERT_EQ(RunImageReduction(prm, image, 0, nullptr, nullptr, want, refined), RDCTERR_NONE);
+  EXPECT_TRUE(testutil::SameContent(*found.image, *want)) << found.colours << " colours";
 }

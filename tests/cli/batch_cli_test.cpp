@@ -1,7 +1,6 @@
 // quovo-cli batch as a user runs it: exit statuses, folder overrides, the common palette file
 // and Ctrl+C.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +114,36 @@ TEST(CliBatch, ExitStatusesAndFolderOverrides) {
   EXPECT_NE(Cli("batch --help").out.find("--palette-out"), std::string::npos);
 }
 
+// --refine reaches the batch's reductions and the size-limited search of reduce --max-size.
+TEST(CliBatch, RefinementOptionsReachEveryReduction) {
+  BatchFolder s;
+  s.Image("a.png", 40, 32, 5);
+  const std::string bcs = s.Bcs(CNVCMD_COL_RDCT, "*.bmp", 16);
+  auto run = [&](const std::string& options, const std::string& out) {
+    const CliResult r = Cli("batch '" + bcs + "' --quiet --out '" + (s.dir / out) + "' " + options);
+    EXPECT_EQ(r.status, 0) << options << "\n" << r.out;
+    return testutil::ReadFile(s.dir / (out + "/a.bmp"));
+  };
+  const auto plain = run("--no-refine", "plain");
+  const auto refined = run("--refine", "refined");
+  EXPECT_EQ(run("--refine-iterations 12", "twelve"), refined);
+  EXPECT_NE(plain, refined);
+  EXPECT_EQ(Cli("batch '" + bcs + "' --refine-iterations 101").status, 2);
+
+  const std::string in = s.dir / "in/a.png";
+  auto fit = [&](const std::string& options, const std::string& out) {
+    const CliResult r = Cli("reduce '" + in + "' '" + (s.dir / out) + "' --max-size 1500 " + options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.out.substr(0, r.out.find("色に減色しました"));
+  };
+  const std::string count = fit("--refine", "fit.gif");
+  const std::string colours = count.substr(count.find_last_of(' ') + 1);
+  ASSERT_FALSE(colours.empty()) << count;
+  EXPECT_EQ(Cli("reduce '" + in + "' '" + (s.dir / "direct.gif") + "' --refine --colors " + colours).status,
+            0);
+  EXPECT_EQ(testutil::ReadFile(s.dir / "fit.gif"), testutil::ReadFile(s.dir / "direct.gif")) << colours;
+}
+
 TEST(CliBatch, CommonPaletteAloneIsSavedAsAPaletteFile) {
   BatchFolder s;
   for (int i = 0; i < 3; ++i) s.Image("p" + std::to_string(i) + ".png", 20, 20, i * 40);
@@ -136,7 +165,8 @@ TEST(CliBatch, CtrlCStopsCleanlyWithStatusThree) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     const std::string exe = std::string(QUOVEX_BIN_DIR) + "/quovo-cli";
-    execl(exe.c_str(), exe.c_str(), "batch", bcs.c_str(), "--quiet", "--jobs", "1", static_cast<char*>(nullptr));
+    execl(exe.c_str(), exe.c_str(), "batch", bcs.c_str(), "--quiet", "--jobs", "1",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
