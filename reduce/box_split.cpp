@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -43,10 +44,24 @@ void RadixSort(Keyed* a, Keyed* tmp, size_t n, int threads) {
   const auto share = [&](size_t t) {
     return std::pair<size_t, size_t>(n * t / shares, n * (t + 1) / shares);
   };
+  // Every byte's counts at once, per share: they decide which passes are needed, and give the
+  // places of the first pass made.
+  std::vector<std::array<std::array<size_t, 256>, 8>> counts(shares);
+  RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
+    for (size_t t = first; t < last; ++t) {
+      auto& c = counts[t];
+      for (auto& row : c) row.fill(0);
+      const auto [lo, hi] = share(t);
+      for (size_t i = lo; i < hi; ++i)
+        for (int p = 0; p < 8; ++p) ++c[size_t(p)][(a[i].key >> (8 * p)) & 255];
+    }
+  });
   size_t all[8][256] = {};
-  for (size_t i = 0; i < n; ++i)
-    for (int p = 0; p < 8; ++p) ++all[p][(a[i].key >> (8 * p)) & 255];
+  for (size_t t = 0; t < shares; ++t)
+    for (int p = 0; p < 8; ++p)
+      for (int d = 0; d < 256; ++d) all[p][d] += counts[t][size_t(p)][size_t(d)];
   std::vector<std::array<size_t, 256>> place(shares);
+  bool firstPass = true;
   Keyed* src = a;
   Keyed* dst = tmp;
   for (int p = 0; p < 8; ++p) {
@@ -56,13 +71,17 @@ void RadixSort(Keyed* a, Keyed* tmp, size_t n, int threads) {
       size_t base = 0;
       for (int d = 0; d < 256; ++d) place[0][size_t(d)] = base, base += all[p][d];
     } else {
-      RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
-        for (size_t t = first; t < last; ++t) {
-          place[t].fill(0);
-          const auto [lo, hi] = share(t);
-          for (size_t i = lo; i < hi; ++i) ++place[t][(src[i].key >> shift) & 255];
-        }
-      });
+      if (firstPass) {
+        for (size_t t = 0; t < shares; ++t) place[t] = counts[t][size_t(p)];
+      } else {
+        RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
+          for (size_t t = first; t < last; ++t) {
+            place[t].fill(0);
+            const auto [lo, hi] = share(t);
+            for (size_t i = lo; i < hi; ++i) ++place[t][(src[i].key >> shift) & 255];
+          }
+        });
+      }
       size_t base = 0;
       for (int d = 0; d < 256; ++d)
         for (size_t t = 0; t < shares; ++t) {
@@ -79,6 +98,7 @@ void RadixSort(Keyed* a, Keyed* tmp, size_t n, int threads) {
       }
     });
     std::swap(src, dst);
+    firstPass = false;
   }
   if (src != a) std::memcpy(a, src, n * sizeof(Keyed));
 }
@@ -167,10 +187,85 @@ void ComputeBoxStats(ColBox& box, const ColRec* recs, const uint32_t* order, con
   for (int k = 0; k < 4; ++k) box.axis[k] = V[k][best];
 }
 
-uint32_t FindSplitIndex(const ColRec* recs, const uint32_t* order, uint32_t m, double totalWeight) {
+namespace {
+
+// The split criterion after colour i (0-based) of a box: between-part variance of the
+// projections, from the running weight share and weighted sum of the first i + 1 colours.
+inline double SplitScore(double omega, double mu, double M) {
+  const double d = mu / omega - (M - mu) / (1.0 - omega);
+  return omega * (1.0 - omega) * d * d;
+}
+
+// FindSplitIndex on threads: the total and the running sums are made at once (each in
+// order, on a thread of its own), then the scores of parts of the box on every thread; the
+// first colour of highest score wins as in the one-thread loop.
+uint32_t FindSplitIndexOnThreads(const ColRec* recs, const uint32_t* order, uint32_t m, double W,
+                                 int threads) {
+  std::unique_ptr<double[]> omegas, mus;
+  try {
+    omegas.reset(new double[m - 1]);
+    mus.reset(new double[m - 1]);
+  } catch (const std::bad_alloc&) {
+    return UINT32_MAX;
+  }
+  double M = 0.0;
+  std::thread total;
+  try {
+    total = std::thread([&] {
+      for (uint32_t i = 0; i < m; ++i) M += recs[order[i]].weight * recs[order[i]].proj;
+      M /= W;
+    });
+  } catch (...) {
+    return UINT32_MAX;
+  }
+  double omega = 0.0, mu = 0.0;
+  for (uint32_t i = 0; i + 1 < m; ++i) {
+    const ColRec& c = recs[order[i]];
+    omega += c.weight / W;
+    mu += (c.weight / W) * c.proj;
+    omegas[i] = omega;
+    mus[i] = mu;
+  }
+  total.join();
+  const size_t parts = size_t(std::clamp(threads, 1, 64));
+  std::vector<std::pair<double, uint32_t>> bestOf(parts, {0.0, 0});
+  RunBlocks(parts, int(parts), 1, [&](size_t first, size_t last, int) {
+    for (size_t t = first; t < last; ++t) {
+      const uint32_t lo = uint32_t(uint64_t(m - 1) * t / parts),
+                     hi = uint32_t(uint64_t(m - 1) * (t + 1) / parts);
+      double best = 0.0;
+      uint32_t k = 0;
+      for (uint32_t i = lo; i < hi; ++i) {
+        const double q = SplitScore(omegas[i], mus[i], M);
+        if (q > best) {
+          best = q;
+          k = i + 1;
+        }
+      }
+      bestOf[t] = {best, k};
+    }
+  });
+  double best = 0.0;
+  uint32_t k = 0;
+  for (const auto& [q, at] : bestOf)
+    if (q > best) {
+      best = q;
+      k = at;
+    }
+  return k;
+}
+
+}  // namespace
+
+uint32_t FindSplitIndex(const ColRec* recs, const uint32_t* order, uint32_t m, double totalWeight,
+                        int threads) {
   if (m < 2) return 0;
   if (m == 2) return 1;
   const double W = totalWeight;
+  if (threads > 1 && m >= kParallelCount) {
+    const uint32_t k = FindSplitIndexOnThreads(recs, order, m, W, threads);
+    if (k != UINT32_MAX) return k == 0 ? m / 2 : k;
+  }
   double M = 0.0;
   for (uint32_t i = 0; i < m; ++i) M += recs[order[i]].weight * recs[order[i]].proj;
   M /= W;
@@ -180,8 +275,7 @@ uint32_t FindSplitIndex(const ColRec* recs, const uint32_t* order, uint32_t m, d
     const ColRec& c = recs[order[i]];
     omega += c.weight / W;
     mu += (c.weight / W) * c.proj;
-    const double d = mu / omega - (M - mu) / (1.0 - omega);
-    const double q = omega * (1.0 - omega) * d * d;
+    const double q = SplitScore(omega, mu, M);
     if (q > best) {
       best = q;
       k = i + 1;
@@ -196,33 +290,28 @@ void SplitBox(ColBox& box, ColBox& out, ColRec* recs, uint32_t* order, const Rdc
   // The projections are sorted as keys next to their colours' numbers (no indirection in the
   // sort); equal projections keep their previous order, so the result is that of a stable
   // sort of the numbers by projection.
-  std::vector<Keyed> keyed, scratch;
-  try {
-    keyed.resize(box.count);
-    scratch.resize(box.count);
-  } catch (const std::bad_alloc&) {
-    keyed.clear();
-    scratch.clear();
-  }
+  std::unique_ptr<Keyed[]> keyed(new (std::nothrow) Keyed[box.count]);
+  std::unique_ptr<Keyed[]> scratch(keyed ? new (std::nothrow) Keyed[box.count] : nullptr);
+  if (!scratch) keyed.reset();
   RunBlocks(box.count, threads, kParallelCount, [&](size_t first, size_t last, int) {
     for (size_t i = first; i < last; ++i) {
       ColRec& c = recs[ids[i]];
       double p = 0.0;
       for (int k = 0; k < 4; ++k) p += box.axis[k] * (double(c.vec.v[k]) - double(box.mean[k]));
       c.proj = p;
-      if (!keyed.empty()) keyed[i] = Keyed{ProjKey(p), ids[i]};
+      if (keyed) keyed[i] = Keyed{ProjKey(p), ids[i]};
     }
   });
-  if (!keyed.empty()) {
-    RadixSort(keyed.data(), scratch.data(), box.count, threads);
+  if (keyed) {
+    RadixSort(keyed.get(), scratch.get(), box.count, threads);
     for (uint32_t i = 0; i < box.count; ++i) ids[i] = keyed[i].id;
   } else {
     std::stable_sort(ids, ids + box.count,
                      [recs](uint32_t a, uint32_t b) { return recs[a].proj < recs[b].proj; });
   }
-  keyed = std::vector<Keyed>();
-  scratch = std::vector<Keyed>();
-  const uint32_t k = FindSplitIndex(recs, ids, box.count, box.weight);
+  keyed.reset();
+  scratch.reset();
+  const uint32_t k = FindSplitIndex(recs, ids, box.count, box.weight, threads);
   out = ColBox{};
   out.first = box.first + k;
   out.count = box.count - k;

@@ -10,9 +10,9 @@
 #include "reduce/rdct_types.h"
 
 struct ColRec {
-  ColVec vec;       // the colour in the colour space
-  double weight;    // summed pixel weight
-  double proj;      // position along the axis of the box being split
+  ColVec vec;     // the colour in the colour space
+  double weight;  // summed pixel weight
+  double proj;    // position along the axis of the box being split
 };
 
 struct ColBox {
@@ -36,8 +36,10 @@ void JacobiEigen(double S[4][4], double V[4][4]);
 // Computes every statistic of the box over recs[order[first .. first + count)].
 void ComputeBoxStats(ColBox& box, const ColRec* recs, const uint32_t* order, const RdctSetup& setup);
 
-// Split index of m colours sorted by projection (1..m-1), or 0 when m < 2.
-uint32_t FindSplitIndex(const ColRec* recs, const uint32_t* order, uint32_t m, double totalWeight);
+// Split index of m colours sorted by projection (1..m-1), or 0 when m < 2. Threads share
+// the work of many colours; every sum still runs in order, so the index never depends on them.
+uint32_t FindSplitIndex(const ColRec* recs, const uint32_t* order, uint32_t m, double totalWeight,
+                        int threads = 1);
 
 // Splits box into itself (first part) and out (second part) and recomputes both. The box
 // must have at least two colours.

@@ -3,12 +3,14 @@
 #include "reduce/palette_build.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "reduce/box_split.h"
 #include "reduce/histogram.h"
 #include "reduce/palette_refine.h"
+#include "reduce/rdct_threads.h"
 
 namespace {
 
@@ -23,6 +25,71 @@ int Collect(const std::vector<ColBox>& boxes, RGBA* range, int c, int n) {
     if (!seen) range[i++] = box.rep;
   }
   return i;
+}
+
+// The two parts of a box split ahead of its turn.
+struct Halves {
+  ColBox first, second;
+};
+
+// The first box of highest error among those of two colours or more; -1 when none has any
+// error.
+int LargestError(const std::vector<ColBox>& boxes) {
+  double best = 0.0;
+  int chosen = -1;
+  for (size_t b = 0; b < boxes.size(); ++b)
+    if (boxes[b].count > 1 && boxes[b].error > best) {
+      best = boxes[b].error;
+      chosen = int(b);
+    }
+  return chosen;
+}
+
+// Colours of a box from which splitting it ahead, on a thread of its own, pays.
+constexpr uint32_t kAheadColours = 2048;
+
+// On several threads, splits the chosen box together with the boxes of highest error after it
+// (one per further thread), those ahead of their turn; each split then runs on one thread.
+// Returns false, having done nothing, when there is no such box worth it or the chosen box is
+// much larger than they are (its own split on every thread is then faster).
+bool SplitWithOthers(const RdctSetup& setup, std::vector<ColBox>& boxes,
+                     std::vector<std::unique_ptr<Halves>>& ahead, int chosen, ColRec* recs, uint32_t* order) {
+  if (setup.nThreads < 2) return false;
+  std::vector<int> others;
+  for (int t = 1; t < setup.nThreads; ++t) {
+    int next = -1;
+    double best = 0.0;
+    for (size_t b = 0; b + 1 < boxes.size(); ++b)
+      if (int(b) != chosen && !ahead[b] && std::find(others.begin(), others.end(), int(b)) == others.end() &&
+          boxes[b].count > 1 && boxes[b].error > best) {
+        best = boxes[b].error;
+        next = int(b);
+      }
+    if (next < 0 || boxes[size_t(next)].count < kAheadColours ||
+        boxes[size_t(next)].count * 4 < boxes[size_t(chosen)].count)
+      break;
+    others.push_back(next);
+  }
+  if (others.empty()) return false;
+  std::vector<std::unique_ptr<Halves>> made(others.size());
+  try {
+    for (size_t k = 0; k < others.size(); ++k)
+      made[k] = std::make_unique<Halves>(Halves{boxes[size_t(others[k])], {}});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  RdctSetup one = setup;
+  one.nThreads = 1;
+  RunBlocks(others.size() + 1, int(others.size()) + 1, 1, [&](size_t first, size_t last, int) {
+    for (size_t k = first; k < last; ++k) {
+      if (k == 0)
+        SplitBox(boxes[size_t(chosen)], boxes.back(), recs, order, one);
+      else
+        SplitBox(made[k - 1]->first, made[k - 1]->second, recs, order, one);
+    }
+  });
+  for (size_t k = 0; k < others.size(); ++k) ahead[size_t(others[k])] = std::move(made[k]);
+  return true;
 }
 
 void SortByLuminance(RGBA* first, RGBA* last) {
@@ -53,12 +120,14 @@ int BuildGroupPalette(const RdctSetup& setup, int group, const HistEntry* hist, 
   } catch (const std::bad_alloc&) {
     return RDCT_NOMEM;
   }
-  for (size_t i = 0; i < histCount; ++i) {
-    recs[i].vec = setup.pConv->To(U32ToRgba(hist[i].colour));
-    recs[i].weight = hist[i].weight;
-    recs[i].proj = 0.0;
-    order[i] = uint32_t(i);
-  }
+  RunBlocks(histCount, histCount < 65536 ? 1 : setup.nThreads, 16384, [&](size_t first, size_t last, int) {
+    for (size_t i = first; i < last; ++i) {
+      recs[i].vec = setup.pConv->To(U32ToRgba(hist[i].colour));
+      recs[i].weight = hist[i].weight;
+      recs[i].proj = 0.0;
+      order[i] = uint32_t(i);
+    }
+  });
   boxes.emplace_back();
   boxes[0].first = 0;
   boxes[0].count = uint32_t(histCount);
@@ -66,21 +135,25 @@ int BuildGroupPalette(const RdctSetup& setup, int group, const HistEntry* hist, 
 
   RGBA* range = palette + s;
   const int total = setup.nOutColNum > 0 ? setup.nOutColNum : 1;
+  // Splits made ahead of their turn, by box: a box's split depends only on the box and its
+  // own colours, and leaves them as its later turn would, so taking it then is the same.
+  std::vector<std::unique_ptr<Halves>> ahead(kMaxBoxes);
   int i = c;
   for (;;) {
     i = Collect(boxes, range, c, n);
     if (ReportCancelled(progress, int(int64_t(i + doneBefore) * 100 / total))) return RDCT_CANCELLED;
     if (i == n) break;
-    double best = 0.0;
-    int chosen = -1;
-    for (size_t b = 0; b < boxes.size(); ++b)
-      if (boxes[b].count > 1 && boxes[b].error > best) {
-        best = boxes[b].error;
-        chosen = int(b);
-      }
+    const int chosen = LargestError(boxes);
     if (chosen < 0 || boxes.size() >= size_t(kMaxBoxes)) break;
     boxes.emplace_back();  // capacity reserved: no reallocation, references stay valid
-    SplitBox(boxes[size_t(chosen)], boxes.back(), recs.data(), order.data(), setup);
+    if (auto& done = ahead[size_t(chosen)]) {
+      boxes[size_t(chosen)] = done->first;
+      boxes.back() = done->second;
+      done.reset();
+      continue;
+    }
+    if (!SplitWithOthers(setup, boxes, ahead, chosen, recs.data(), order.data()))
+      SplitBox(boxes[size_t(chosen)], boxes.back(), recs.data(), order.data(), setup);
   }
   // Refinement, when asked for, of a full range with more colours than generated entries
   // (fewer colours already came back exactly).
