@@ -148,6 +148,8 @@ int SortPixelRecordRuns(PixelRec* recs, size_t count, int threads, std::vector<s
 
 bool MakeGroupHistogram(const PixelRec* recs, const size_t* bounds, size_t runs, int group, const RGBA* fixed,
                         int fixedCount, std::vector<HistEntry>& hist) {
+  if (runs == 1)
+    return MakeGroupHistogram(recs + bounds[0], bounds[1] - bounds[0], group, fixed, fixedCount, hist);
   hist.clear();
   // Runs are merged by colour through a heap of (colour, run) pairs, one pair per run, taking
   // every record of that colour from the run at once. Weights are whole numbers, so their
@@ -207,8 +209,32 @@ bool MakeGroupHistogram(const PixelRec* recs, const size_t* bounds, size_t runs,
 
 bool MakeGroupHistogram(const PixelRec* sorted, size_t count, int group, const RGBA* fixed, int fixedCount,
                         std::vector<HistEntry>& hist) {
-  const size_t bounds[2] = {0, count};
-  return MakeGroupHistogram(sorted, bounds, 1, group, fixed, fixedCount, hist);
+  hist.clear();
+  bool havePrev = false, counting = false;
+  uint32_t prev = 0;
+  try {
+    for (size_t i = 0; i < count; ++i) {
+      const PixelRec& r = sorted[i];
+      if (r.group != group || (r.flags & PIXREC_NUKI)) continue;
+      const uint32_t c = r.Colour();
+      if (!havePrev || c != prev) {
+        havePrev = true;
+        prev = c;
+        counting = true;
+        for (int j = 0; j < fixedCount; ++j)
+          if (RgbaToU32(fixed[j]) == c) {
+            counting = false;
+            break;
+          }
+        if (counting) hist.push_back(HistEntry{c, 0.0});
+      }
+      if (counting) hist.back().weight += r.weight;
+    }
+  } catch (const std::bad_alloc&) {
+    hist.clear();
+    return false;
+  }
+  return true;
 }
 
 bool MergeHistogram(std::vector<HistEntry>& acc, const std::vector<HistEntry>& hist) {
