@@ -58,6 +58,41 @@ void SortPart(PixelRec* recs, size_t count) {
   }
 }
 
+// Builds the histogram of one group from records met in colour order: records of other groups
+// and transparent ones are passed over, colours equal to a fixed colour are not counted.
+class GroupHistogram {
+ public:
+  GroupHistogram(int group, const RGBA* fixed, int fixedCount, std::vector<HistEntry>& hist)
+      : m_group(group), m_fixed(fixed), m_fixedCount(fixedCount), m_hist(hist) {
+    hist.clear();
+  }
+  // May throw std::bad_alloc.
+  void Add(const PixelRec& r) {
+    if (r.group != m_group || (r.flags & PIXREC_NUKI)) return;
+    const uint32_t c = r.Colour();
+    if (!m_havePrev || c != m_prev) {
+      m_havePrev = true;
+      m_prev = c;
+      m_counting = true;
+      for (int j = 0; j < m_fixedCount; ++j)
+        if (RgbaToU32(m_fixed[j]) == c) {
+          m_counting = false;
+          break;
+        }
+      if (m_counting) m_hist.push_back(HistEntry{c, 0.0});
+    }
+    if (m_counting) m_hist.back().weight += r.weight;
+  }
+
+ private:
+  int m_group;
+  const RGBA* m_fixed;
+  int m_fixedCount;
+  std::vector<HistEntry>& m_hist;
+  bool m_havePrev = false, m_counting = false;
+  uint32_t m_prev = 0;
+};
+
 }  // namespace
 
 int SortPixelRecordsInPlace(PixelRec* recs, size_t count, int threads, const RdctProgress& progress) {
@@ -150,7 +185,6 @@ bool MakeGroupHistogram(const PixelRec* recs, const size_t* bounds, size_t runs,
                         int fixedCount, std::vector<HistEntry>& hist) {
   if (runs == 1)
     return MakeGroupHistogram(recs + bounds[0], bounds[1] - bounds[0], group, fixed, fixedCount, hist);
-  hist.clear();
   // Runs are merged by colour through a heap of (colour, run) pairs, one pair per run, taking
   // every record of that colour from the run at once. Weights are whole numbers, so their
   // double sums do not depend on the order they are added in.
@@ -169,31 +203,14 @@ bool MakeGroupHistogram(const PixelRec* recs, const size_t* bounds, size_t runs,
     for (size_t k = 0; k < runs; ++k)
       if (bounds[k] < bounds[k + 1]) heap.push_back(Head{recs[bounds[k]].Colour(), k});
     std::make_heap(heap.begin(), heap.end(), later);
-    bool haveLast = false, counting = false;
-    uint32_t last = 0;
+    GroupHistogram out(group, fixed, fixedCount, hist);
     while (!heap.empty()) {
       std::pop_heap(heap.begin(), heap.end(), later);
       const Head h = heap.back();
       heap.pop_back();
-      const uint32_t c = h.colour;
       size_t i = pos[h.run];
       const size_t end = bounds[h.run + 1];
-      for (; i < end && recs[i].Colour() == c; ++i) {
-        const PixelRec& r = recs[i];
-        if (r.group != group || (r.flags & PIXREC_NUKI)) continue;
-        if (!haveLast || c != last) {
-          haveLast = true;
-          last = c;
-          counting = true;
-          for (int j = 0; j < fixedCount; ++j)
-            if (RgbaToU32(fixed[j]) == c) {
-              counting = false;
-              break;
-            }
-          if (counting) hist.push_back(HistEntry{c, 0.0});
-        }
-        if (counting) hist.back().weight += r.weight;
-      }
+      for (; i < end && recs[i].Colour() == h.colour; ++i) out.Add(recs[i]);
       pos[h.run] = i;
       if (i < end) {
         heap.push_back(Head{recs[i].Colour(), h.run});
@@ -209,27 +226,9 @@ bool MakeGroupHistogram(const PixelRec* recs, const size_t* bounds, size_t runs,
 
 bool MakeGroupHistogram(const PixelRec* sorted, size_t count, int group, const RGBA* fixed, int fixedCount,
                         std::vector<HistEntry>& hist) {
-  hist.clear();
-  bool havePrev = false, counting = false;
-  uint32_t prev = 0;
   try {
-    for (size_t i = 0; i < count; ++i) {
-      const PixelRec& r = sorted[i];
-      if (r.group != group || (r.flags & PIXREC_NUKI)) continue;
-      const uint32_t c = r.Colour();
-      if (!havePrev || c != prev) {
-        havePrev = true;
-        prev = c;
-        counting = true;
-        for (int j = 0; j < fixedCount; ++j)
-          if (RgbaToU32(fixed[j]) == c) {
-            counting = false;
-            break;
-          }
-        if (counting) hist.push_back(HistEntry{c, 0.0});
-      }
-      if (counting) hist.back().weight += r.weight;
-    }
+    GroupHistogram out(group, fixed, fixedCount, hist);
+    for (size_t i = 0; i < count; ++i) out.Add(sorted[i]);
   } catch (const std::bad_alloc&) {
     hist.clear();
     return false;
