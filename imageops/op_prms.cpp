@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string>
 
 #include "settings/profile.h"
 
@@ -33,6 +35,47 @@ void ReadFloat(const CProfile& prof, const std::string& s, const char* key, floa
   ReadReal(prof, s, key, d);
   // Beyond the float range the value is refused as well.
   if (std::fabs(d) <= 3.0e38) v = float(d);
+}
+
+// One stored key of a record and the field it holds: a whole number, an unsigned one (kept as
+// its signed bits), a float or a double.
+template <class T>
+struct PrmKey {
+  const char* key;
+  int32_t T::*i = nullptr;
+  uint32_t T::*u = nullptr;
+  float T::*f = nullptr;
+  double T::*d = nullptr;
+  constexpr PrmKey(const char* k, int32_t T::*m) : key(k), i(m) {}
+  constexpr PrmKey(const char* k, uint32_t T::*m) : key(k), u(m) {}
+  constexpr PrmKey(const char* k, float T::*m) : key(k), f(m) {}
+  constexpr PrmKey(const char* k, double T::*m) : key(k), d(m) {}
+};
+
+// Reads every key of the record's section (a missing key keeps the field), then repairs it.
+template <class T, size_t N>
+bool LoadKeys(CProfile& prof, const char* sect, const char* name, T& rec, const PrmKey<T> (&keys)[N]) {
+  const std::string s = Section(prof, sect, name);
+  for (const PrmKey<T>& k : keys) {
+    if (k.i) ReadInt(prof, s, k.key, rec.*k.i);
+    if (k.u) ReadU32(prof, s, k.key, rec.*k.u);
+    if (k.f) ReadFloat(prof, s, k.key, rec.*k.f);
+    if (k.d) ReadReal(prof, s, k.key, rec.*k.d);
+  }
+  rec.Validate();
+  return true;
+}
+
+template <class T, size_t N>
+bool SaveKeys(CProfile& prof, const char* sect, const char* name, const T& rec, const PrmKey<T> (&keys)[N]) {
+  const std::string s = Section(prof, sect, name);
+  for (const PrmKey<T>& k : keys) {
+    if (k.i) prof.WriteInt(s, k.key, rec.*k.i);
+    if (k.u) prof.WriteInt(s, k.key, int32_t(rec.*k.u));
+    if (k.f) prof.WriteReal(s, k.key, rec.*k.f);
+    if (k.d) prof.WriteReal(s, k.key, rec.*k.d);
+  }
+  return true;
 }
 
 int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
@@ -81,6 +124,63 @@ OpSize CommonSize(int mode, int w, int h, int absW, int absH, float sclW, float 
   return s;
 }
 
+// The stored keys of each record, in their file order.
+const PrmKey<ScalingPrm> kScalingPrmKeys[] = {{"Flag", &ScalingPrm::m_nFlag},
+                                              {"SizeType", &ScalingPrm::m_nSizeType},
+                                              {"SizeAbsW", &ScalingPrm::m_nSizeAbsW},
+                                              {"SizeAbsH", &ScalingPrm::m_nSizeAbsH},
+                                              {"SizeSclW", &ScalingPrm::m_fSizeSclW},
+                                              {"SizeSclH", &ScalingPrm::m_fSizeSclH},
+                                              {"SizeRelW", &ScalingPrm::m_nSizeRelW},
+                                              {"SizeRelH", &ScalingPrm::m_nSizeRelH},
+                                              {"SizeAreaW", &ScalingPrm::m_nSizeAreaW},
+                                              {"SizeAreaH", &ScalingPrm::m_nSizeAreaH},
+                                              {"ItpTypeNorm", &ScalingPrm::m_nItpTypeNorm},
+                                              {"ItpTypeMin", &ScalingPrm::m_nItpTypeMin}};
+
+const PrmKey<ImgSizePrm> kImgSizePrmKeys[] = {{"Flag", &ImgSizePrm::m_nFlag},
+                                              {"SizeType", &ImgSizePrm::m_nSizeType},
+                                              {"SizeAbsW", &ImgSizePrm::m_nSizeAbsW},
+                                              {"SizeAbsH", &ImgSizePrm::m_nSizeAbsH},
+                                              {"SizeSclW", &ImgSizePrm::m_fSizeSclW},
+                                              {"SizeSclH", &ImgSizePrm::m_fSizeSclH},
+                                              {"SizeRelW", &ImgSizePrm::m_nSizeRelW},
+                                              {"SizeRelH", &ImgSizePrm::m_nSizeRelH},
+                                              {"SizeMaxW", &ImgSizePrm::m_nSizeMaxW},
+                                              {"SizeMaxH", &ImgSizePrm::m_nSizeMaxH},
+                                              {"LayoutType", &ImgSizePrm::m_nLayoutType},
+                                              {"LapMode", &ImgSizePrm::m_nLapMode}};
+
+const PrmKey<ImgRotPrm> kImgRotPrmKeys[] = {{"Flag", &ImgRotPrm::m_nFlag},
+                                            {"DirType", &ImgRotPrm::m_nDirType},
+                                            {"Angle", &ImgRotPrm::m_dAngle},
+                                            {"LapMode", &ImgRotPrm::m_nLapMode}};
+
+const PrmKey<ImgShiftPrm> kImgShiftPrmKeys[] = {{"Flag", &ImgShiftPrm::m_nFlag},
+                                                {"ShiftX", &ImgShiftPrm::m_dShiftX},
+                                                {"ShiftY", &ImgShiftPrm::m_dShiftY},
+                                                {"LapMode", &ImgShiftPrm::m_nLapMode}};
+
+const PrmKey<TrsEdgCoExtPrm> kTrsEdgCoExtPrmKeys[] = {{"ExtPixNum", &TrsEdgCoExtPrm::m_nExtPixNum},
+                                                      {"LoopLR", &TrsEdgCoExtPrm::m_bLoopLR},
+                                                      {"LoopUD", &TrsEdgCoExtPrm::m_bLoopUD}};
+
+const PrmKey<UniTrsColPrm> kUniTrsColPrmKeys[] = {{"Flag", &UniTrsColPrm::m_nFlag},
+                                                  {"UnifyCol", &UniTrsColPrm::m_dwUnifyCol},
+                                                  {"TrsAlphVal", &UniTrsColPrm::m_nTrsAlphVal}};
+
+const PrmKey<ChromaKeyPrm> kChromaKeyPrmKeys[] = {{"Flag", &ChromaKeyPrm::m_nFlag},
+                                                  {"KeyCol", &ChromaKeyPrm::m_dwKeyCol},
+                                                  {"KeyType", &ChromaKeyPrm::m_nKeyType},
+                                                  {"ChromaLev", &ChromaKeyPrm::m_nChromaLev},
+                                                  {"ChrSoftLev", &ChromaKeyPrm::m_nChrSoftLev},
+                                                  {"AchromaLev", &ChromaKeyPrm::m_nAchromaLev},
+                                                  {"AchSoftLev", &ChromaKeyPrm::m_nAchSoftLev},
+                                                  {"ColCanLev", &ChromaKeyPrm::m_nColCanLev}};
+
+const PrmKey<ToneAdjPrm> kToneAdjPrmKeys[] = {
+    {"AdjH", &ToneAdjPrm::m_nAdjH}, {"AdjS", &ToneAdjPrm::m_nAdjS}, {"AdjV", &ToneAdjPrm::m_nAdjV}};
+
 }  // namespace
 
 // ---------------------------------------------------------------- ScalingPrm
@@ -112,38 +212,11 @@ void ScalingPrm::Validate() {
 }
 
 bool ScalingPrm::Load(CProfile& prof, const char* sect) {
-  const std::string s = Section(prof, sect, "ImageScalingParam");
-  ReadInt(prof, s, "Flag", m_nFlag);
-  ReadInt(prof, s, "SizeType", m_nSizeType);
-  ReadInt(prof, s, "SizeAbsW", m_nSizeAbsW);
-  ReadInt(prof, s, "SizeAbsH", m_nSizeAbsH);
-  ReadFloat(prof, s, "SizeSclW", m_fSizeSclW);
-  ReadFloat(prof, s, "SizeSclH", m_fSizeSclH);
-  ReadInt(prof, s, "SizeRelW", m_nSizeRelW);
-  ReadInt(prof, s, "SizeRelH", m_nSizeRelH);
-  ReadInt(prof, s, "SizeAreaW", m_nSizeAreaW);
-  ReadInt(prof, s, "SizeAreaH", m_nSizeAreaH);
-  ReadInt(prof, s, "ItpTypeNorm", m_nItpTypeNorm);
-  ReadInt(prof, s, "ItpTypeMin", m_nItpTypeMin);
-  Validate();
-  return true;
+  return LoadKeys(prof, sect, "ImageScalingParam", *this, kScalingPrmKeys);
 }
 
 bool ScalingPrm::Save(CProfile& prof, const char* sect) const {
-  const std::string s = Section(prof, sect, "ImageScalingParam");
-  prof.WriteInt(s, "Flag", m_nFlag);
-  prof.WriteInt(s, "SizeType", m_nSizeType);
-  prof.WriteInt(s, "SizeAbsW", m_nSizeAbsW);
-  prof.WriteInt(s, "SizeAbsH", m_nSizeAbsH);
-  prof.WriteReal(s, "SizeSclW", m_fSizeSclW);
-  prof.WriteReal(s, "SizeSclH", m_fSizeSclH);
-  prof.WriteInt(s, "SizeRelW", m_nSizeRelW);
-  prof.WriteInt(s, "SizeRelH", m_nSizeRelH);
-  prof.WriteInt(s, "SizeAreaW", m_nSizeAreaW);
-  prof.WriteInt(s, "SizeAreaH", m_nSizeAreaH);
-  prof.WriteInt(s, "ItpTypeNorm", m_nItpTypeNorm);
-  prof.WriteInt(s, "ItpTypeMin", m_nItpTypeMin);
-  return true;
+  return SaveKeys(prof, sect, "ImageScalingParam", *this, kScalingPrmKeys);
 }
 
 OpSize ScalingPrm::CalcSize(int width, int height) const {
@@ -187,38 +260,11 @@ void ImgSizePrm::Validate() {
 }
 
 bool ImgSizePrm::Load(CProfile& prof, const char* sect) {
-  const std::string s = Section(prof, sect, "ImageSizeParam");
-  ReadInt(prof, s, "Flag", m_nFlag);
-  ReadInt(prof, s, "SizeType", m_nSizeType);
-  ReadInt(prof, s, "SizeAbsW", m_nSizeAbsW);
-  ReadInt(prof, s, "SizeAbsH", m_nSizeAbsH);
-  ReadFloat(prof, s, "SizeSclW", m_fSizeSclW);
-  ReadFloat(prof, s, "SizeSclH", m_fSizeSclH);
-  ReadInt(prof, s, "SizeRelW", m_nSizeRelW);
-  ReadInt(prof, s, "SizeRelH", m_nSizeRelH);
-  ReadInt(prof, s, "SizeMaxW", m_nSizeMaxW);
-  ReadInt(prof, s, "SizeMaxH", m_nSizeMaxH);
-  ReadInt(prof, s, "LayoutType", m_nLayoutType);
-  ReadInt(prof, s, "LapMode", m_nLapMode);
-  Validate();
-  return true;
+  return LoadKeys(prof, sect, "ImageSizeParam", *this, kImgSizePrmKeys);
 }
 
 bool ImgSizePrm::Save(CProfile& prof, const char* sect) const {
-  const std::string s = Section(prof, sect, "ImageSizeParam");
-  prof.WriteInt(s, "Flag", m_nFlag);
-  prof.WriteInt(s, "SizeType", m_nSizeType);
-  prof.WriteInt(s, "SizeAbsW", m_nSizeAbsW);
-  prof.WriteInt(s, "SizeAbsH", m_nSizeAbsH);
-  prof.WriteReal(s, "SizeSclW", m_fSizeSclW);
-  prof.WriteReal(s, "SizeSclH", m_fSizeSclH);
-  prof.WriteInt(s, "SizeRelW", m_nSizeRelW);
-  prof.WriteInt(s, "SizeRelH", m_nSizeRelH);
-  prof.WriteInt(s, "SizeMaxW", m_nSizeMaxW);
-  prof.WriteInt(s, "SizeMaxH", m_nSizeMaxH);
-  prof.WriteInt(s, "LayoutType", m_nLayoutType);
-  prof.WriteInt(s, "LapMode", m_nLapMode);
-  return true;
+  return SaveKeys(prof, sect, "ImageSizeParam", *this, kImgSizePrmKeys);
 }
 
 OpSize ImgSizePrm::CalcSize(int width, int height) const {
@@ -257,22 +303,11 @@ void ImgRotPrm::Validate() {
 }
 
 bool ImgRotPrm::Load(CProfile& prof, const char* sect) {
-  const std::string s = Section(prof, sect, "ImageRotateParam");
-  ReadInt(prof, s, "Flag", m_nFlag);
-  ReadInt(prof, s, "DirType", m_nDirType);
-  ReadReal(prof, s, "Angle", m_dAngle);
-  ReadInt(prof, s, "LapMode", m_nLapMode);
-  Validate();
-  return true;
+  return LoadKeys(prof, sect, "ImageRotateParam", *this, kImgRotPrmKeys);
 }
 
 bool ImgRotPrm::Save(CProfile& prof, const char* sect) const {
-  const std::string s = Section(prof, sect, "ImageRotateParam");
-  prof.WriteInt(s, "Flag", m_nFlag);
-  prof.WriteInt(s, "DirType", m_nDirType);
-  prof.WriteReal(s, "Angle", m_dAngle);
-  prof.WriteInt(s, "LapMode", m_nLapMode);
-  return true;
+  return SaveKeys(prof, sect, "ImageRotateParam", *this, kImgRotPrmKeys);
 }
 
 double ImgRotPrm::EffectiveAngle() const {
@@ -317,22 +352,11 @@ void ImgShiftPrm::Validate() {
 }
 
 bool ImgShiftPrm::Load(CProfile& prof, const char* sect) {
-  const std::string s = Section(prof, sect, "ImageShiftParam");
-  ReadInt(prof, s, "Flag", m_nFlag);
-  ReadReal(prof, s, "ShiftX", m_dShiftX);
-  ReadReal(prof, s, "ShiftY", m_dShiftY);
-  ReadInt(prof, s, "LapMode", m_nLapMode);
-  Validate();
-  return true;
+  return LoadKeys(prof, sect, "ImageShiftParam", *this, kImgShiftPrmKeys);
 }
 
 bool ImgShiftPrm::Save(CProfile& prof, const char* sect) const {
-  const std::string s = Section(prof, sect, "ImageShiftParam");
-  prof.WriteInt(s, "Flag", m_nFlag);
-  prof.WriteReal(s, "ShiftX", m_dShiftX);
-  prof.WriteReal(s, "ShiftY", m_dShiftY);
-  prof.WriteInt(s, "LapMode", m_nLapMode);
-  return true;
+  return SaveKeys(prof, sect, "ImageShiftParam", *this, kImgShiftPrmKeys);
 }
 
 // ---------------------------------------------------------------- TrsEdgCoExtPrm
@@ -349,20 +373,11 @@ void TrsEdgCoExtPrm::Validate() {
 }
 
 bool TrsEdgCoExtPrm::Load(CProfile& prof, const char* sect) {
-  const std::string s = Section(prof, sect, "TrsEdgColExtParam");
-  ReadInt(prof, s, "ExtPixNum", m_nExtPixNum);
-  ReadInt(prof, s, "LoopLR", m_bLoopLR);
-  ReadInt(prof, s, "LoopUD", m_bLoopUD);
-  Validate();
-  return true;
+  return LoadKeys(prof, sect, "TrsEdgColExtParam", *this, kTrsEdgCoExtPrmKeys);
 }
 
 bool TrsEdgCoExtPrm::Save(CProfile& prof, const char* sect) const {
-  const std::string s = Section(prof, sect, "TrsEdgColExtParam");
-  prof.WriteInt(s, "ExtPixNum", m_nExtPixNum);
-  prof.WriteInt(s, "LoopLR", m_bLoopLR);
-  prof.WriteInt(s, "LoopUD", m_bLoopUD);
-  return true;
+  return SaveKeys(prof, sect, "TrsEdgColExtParam", *this, kTrsEdgCoExtPrmKeys);
 }
 
 // ---------------------------------------------------------------- UniTrsColPrm
@@ -376,20 +391,11 @@ void UniTrsColPrm::Init() {
 void UniTrsColPrm::Validate() { m_nTrsAlphVal = ClampInt(m_nTrsAlphVal, 0, 255); }
 
 bool UniTrsColPrm::Load(CProfile& prof, const char* sect) {
-  const std::string s = Section(prof, sect, "UniTrsColParam");
-  ReadInt(prof, s, "Flag", m_nFlag);
-  ReadU32(prof, s, "UnifyCol", m_dwUnifyCol);
-  ReadInt(prof, s, "TrsAlphVal", m_nTrsAlphVal);
-  Validate();
-  return true;
+  return LoadKeys(prof, sect, "UniTrsColParam", *this, kUniTrsColPrmKeys);
 }
 
 bool UniTrsColPrm::Save(CProfile& prof, const char* sect) const {
-  const std::string s = Section(prof, sect, "UniTrsColParam");
-  prof.WriteInt(s, "Flag", m_nFlag);
-  prof.WriteInt(s, "UnifyCol", int32_t(m_dwUnifyCol));
-  prof.WriteInt(s, "TrsAlphVal", m_nTrsAlphVal);
-  return true;
+  return SaveKeys(prof, sect, "UniTrsColParam", *this, kUniTrsColPrmKeys);
 }
 
 // ---------------------------------------------------------------- ChromaKeyPrm
@@ -411,30 +417,11 @@ void ChromaKeyPrm::Validate() {
 }
 
 bool ChromaKeyPrm::Load(CProfile& prof, const char* sect) {
-  const std::string s = Section(prof, sect, "ChromakeyParam");
-  ReadInt(prof, s, "Flag", m_nFlag);
-  ReadU32(prof, s, "KeyCol", m_dwKeyCol);
-  ReadInt(prof, s, "KeyType", m_nKeyType);
-  ReadInt(prof, s, "ChromaLev", m_nChromaLev);
-  ReadInt(prof, s, "ChrSoftLev", m_nChrSoftLev);
-  ReadInt(prof, s, "AchromaLev", m_nAchromaLev);
-  ReadInt(prof, s, "AchSoftLev", m_nAchSoftLev);
-  ReadInt(prof, s, "ColCanLev", m_nColCanLev);
-  Validate();
-  return true;
+  return LoadKeys(prof, sect, "ChromakeyParam", *this, kChromaKeyPrmKeys);
 }
 
 bool ChromaKeyPrm::Save(CProfile& prof, const char* sect) const {
-  const std::string s = Section(prof, sect, "ChromakeyParam");
-  prof.WriteInt(s, "Flag", m_nFlag);
-  prof.WriteInt(s, "KeyCol", int32_t(m_dwKeyCol));
-  prof.WriteInt(s, "KeyType", m_nKeyType);
-  prof.WriteInt(s, "ChromaLev", m_nChromaLev);
-  prof.WriteInt(s, "ChrSoftLev", m_nChrSoftLev);
-  prof.WriteInt(s, "AchromaLev", m_nAchromaLev);
-  prof.WriteInt(s, "AchSoftLev", m_nAchSoftLev);
-  prof.WriteInt(s, "ColCanLev", m_nColCanLev);
-  return true;
+  return SaveKeys(prof, sect, "ChromakeyParam", *this, kChromaKeyPrmKeys);
 }
 
 // ---------------------------------------------------------------- ToneAdjPrm
@@ -448,20 +435,11 @@ void ToneAdjPrm::Validate() {
 }
 
 bool ToneAdjPrm::Load(CProfile& prof, const char* sect) {
-  const std::string s = Section(prof, sect, "ToneAdjustParam");
-  ReadInt(prof, s, "AdjH", m_nAdjH);
-  ReadInt(prof, s, "AdjS", m_nAdjS);
-  ReadInt(prof, s, "AdjV", m_nAdjV);
-  Validate();
-  return true;
+  return LoadKeys(prof, sect, "ToneAdjustParam", *this, kToneAdjPrmKeys);
 }
 
 bool ToneAdjPrm::Save(CProfile& prof, const char* sect) const {
-  const std::string s = Section(prof, sect, "ToneAdjustParam");
-  prof.WriteInt(s, "AdjH", m_nAdjH);
-  prof.WriteInt(s, "AdjS", m_nAdjS);
-  prof.WriteInt(s, "AdjV", m_nAdjV);
-  return true;
+  return SaveKeys(prof, sect, "ToneAdjustParam", *this, kToneAdjPrmKeys);
 }
 
 // ---------------------------------------------------------------- SwizzlePrm
