@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "model/default_colour.h"
 #include "model/img_inf.h"
+#include "reduce/col_rdct_sheet_model.h"
 #include "reduce/palette_refine.h"
 #include "reduce/rdct_refine_prm.h"
 #include "settings/prof_mng.h"
@@ -166,18 +167,18 @@ int ParseColours(const ParseState& st, const ReduceOption& o, const std::string&
   return 0;
 }
 
-// The presets of the settings sheet's colour-depth list.
-constexpr struct {
-  const char* name;
-  uint8_t bits[4];
-} kDepthPresets[] = {{"8888", {8, 8, 8, 8}}, {"888", {8, 8, 8, 0}}, {"565", {5, 6, 5, 0}},
-                     {"5551", {5, 5, 5, 1}}, {"555", {5, 5, 5, 0}}, {"4444", {4, 4, 4, 4}},
-                     {"3328", {3, 3, 2, 8}}};
+// A preset of the settings sheet's colour-depth list by its digits ("565", "8888").
+std::string DepthPresetName(const DepthPreset& p) {
+  std::string name;
+  for (int i = 0; i < 4; ++i)
+    if (i < 3 || p.depth[3] != 0) name += char('0' + p.depth[i]);
+  return name;
+}
 
 int ParseBits(const ParseState& st, const ReduceOption& o, const std::string& value) {
-  for (const auto& p : kDepthPresets) {
-    if (value != p.name) continue;
-    for (int i = 0; i < 4; ++i) st.req.prm.m_byDepth[i] = p.bits[i];
+  for (int k = 0; k < kDepthPresetCustom; ++k) {
+    if (value != DepthPresetName(kDepthPresets[k])) continue;
+    for (int i = 0; i < 4; ++i) st.req.prm.m_byDepth[i] = kDepthPresets[k].depth[i];
     return 0;
   }
   std::vector<int> bits;
