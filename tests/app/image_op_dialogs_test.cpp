@@ -355,20 +355,29 @@ TEST_F(ImageOpsTest, CancelAfterAPreviewRestoresTheDocumentByteForByte) {
   }
 }
 
-// The chroma-key dialog's display buttons switch the view; closing it puts the display back.
+// The chroma-key dialog's display buttons switch the view; closing it, by Cancel or by OK,
+// puts the display back, and after OK the view shows the keyed image.
 TEST_F(ImageOpsTest, ChromaKeyDisplayButtonsLastOnlyWhileTheDialogIsOpen) {
-  OpenWith(DirectFixture());
-  ImageView* view = window->ActiveView();
-  int shown = -1;
-  WhenDialog(QStringLiteral("chromaKeyDialog"), [&](QDialog* d) {
-    for (QPushButton* b : d->findChildren<QPushButton*>())
-      if (b->text() == QStringLiteral("アルファ")) b->click();
-    shown = view->State().displayMode;
-    d->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
-  });
-  ClickMenu(CMD_CHROMA_KEY);
-  EXPECT_EQ(shown, VIEWMODE_ALPHA);
-  EXPECT_EQ(view->State().displayMode, VIEWMODE_RGB);
+  for (const char* button : {"cancel", "ok"}) {
+    SCOPED_TRACE(button);
+    Store(ChromaRecord());
+    const CImgInf before = DirectFixture();
+    CQuovoDoc* doc = OpenWith(before);
+    ImageView* view = window->ActiveView();
+    int shown = -1;
+    WhenDialog(QStringLiteral("chromaKeyDialog"), [&](QDialog* d) {
+      for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("アルファ")) b->click();
+      shown = view->State().displayMode;
+      d->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    });
+    ClickMenu(CMD_CHROMA_KEY);
+    EXPECT_EQ(shown, VIEWMODE_ALPHA);
+    EXPECT_EQ(view->State().displayMode, VIEWMODE_RGB);
+    EXPECT_EQ(doc->m_histMng.CanUndo(), std::string(button) == "ok");
+    EXPECT_EQ(SameContent(doc->m_imgInf, before), std::string(button) == "cancel");
+    CloseActive();
+  }
 }
 
 // Aborting from the progress dialog leaves the image and the history as they were.
