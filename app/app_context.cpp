@@ -87,7 +87,11 @@ void AppContext::RebuildBackground() {
       break;
     case ENV_BG_IMAGE: {
       const std::string& path = m_options.m_strBgImgFile;
-      ok = !path.empty() && m_plugins->Load(path, bg, false, -1) == PIRC_OK && bg.IsValid();
+      // Read on the documents' runner (a worker in the desktop program) like a document.
+      int rc = PIRC_FILE;
+      if (!path.empty())
+        RunFileOp(m_docs->FileOpRunner(), [&] { rc = m_plugins->Load(path, bg, false, -1); });
+      ok = rc == PIRC_OK && bg.IsValid();
       if (!ok) {
         std::string text;
         if (!path.empty()) text = "背景画像ファイル名：\n  " + path + "\n\n";

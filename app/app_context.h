@@ -51,7 +51,8 @@ class AppContext {
   void Exit();
 
   // Rebuilds the shared view background from the options; on a failed background image the
-  // message is shown and the background type falls back to a single colour.
+  // message is shown and the background type falls back to a single colour. A picture is read
+  // on the document manager's file runner; the views keep the old background until it is in.
   void RebuildBackground();
   // The options after the sheet's OK: returns the change flags and applies them to the
   // background (the caller redraws the views).

@@ -12,6 +12,10 @@ class CFltrInfList;
 class IAppDialogs : public IDocDialogs {
  public:
   // The multiple-selection open dialog over the loaders of `list`, with the item `filter`
-  // preselected; on OK returns the chosen files and the chosen item.
-  virtual bool AskOpenPaths(const CFltrInfList& list, int& filter, std::vector<std::string>& paths) = 0;
+  // preselected; on OK returns the chosen files and the chosen item. The dialog starts in the
+  // folder the file dialogs remember; a command that remembers a file or folder of its own
+  // passes it as `start`, and the dialog starts in that folder (or the file's folder, the file
+  // selected), or in the folder holding it, as long as one of them exists.
+  virtual bool AskOpenPaths(const CFltrInfList& list, int& filter, std::vector<std::string>& paths,
+                            const std::string& start = {}) = 0;
 };

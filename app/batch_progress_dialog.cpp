@@ -222,7 +222,9 @@ void BatchProgressDialog::Start() {
     BatchRunOptions options;
     options.listMode = m_options.listMode;
     // One file at a time: a stop request ends the run after the file in hand, and the log
-    // and the outputs agree.
+    // and the outputs agree. With several jobs the runner's workers load, convert and write
+    // files ahead of the log; a stop then finds later files already written (or the whole run
+    // done), outputs of files the log never names.
     options.jobs = 1;
     options.paletteCounter = &m_paletteCounter;
     BatchRunResult result = RunBatchConversion(*m_run, *m_plugins, m_observer.get(), options);

@@ -439,8 +439,9 @@ void PaletteWindow::LoadBanks() {
   std::vector<std::string> paths;
   if (!dialogs->AskOpenPaths(list, filter, paths) || paths.empty()) return;
   m_bankLoadFilter = filter;
+  // The file is read on the worker like a document's; the banks change here afterwards.
   BankLoad(m_panel, m_main.App().Plugins(), m_main.App().Messages(), paths.front(), replace,
-           list.IndexOfItem(filter));
+           list.IndexOfItem(filter), m_main.App().Docs().FileOpRunner());
 }
 
 void PaletteWindow::SaveBanks() {
@@ -460,5 +461,5 @@ void PaletteWindow::SaveBanks() {
   if (!dialogs->AskSavePath(list, path, filter)) return;
   m_bankPath = path;
   m_bankSaver = list.IndexOfItem(filter);
-  BankSave(m_panel, m_main.App().Plugins(), path, all, m_bankSaver);
+  BankSave(m_panel, m_main.App().Plugins(), path, all, m_bankSaver, m_main.App().Docs().FileOpRunner());
 }

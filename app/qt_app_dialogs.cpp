@@ -35,9 +35,12 @@ QString ItemFilter(const FltrInf& item) {
 
 bool FolderExists(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isDir(); }
 
+// The folder a dialog starts in: `proposed` itself when it is a folder, else the folder of the
+// proposed file when that exists, else the remembered folder of the file dialogs.
 std::string StartFolder(const CProfile* profile, const std::string& proposed) {
   const CProfile none;
-  return FileDialogStartFolder(profile ? *profile : none, "", proposed, FolderExists);
+  return FileDialogStartFolder(profile ? *profile : none, FolderExists(proposed) ? proposed : "", proposed,
+                               FolderExists);
 }
 
 }  // namespace
@@ -48,8 +51,11 @@ QString QtFilterString(const CFltrInfList& list) {
   return lines.join(QStringLiteral(";;"));
 }
 
-bool QtAppDialogs::AskOpenPaths(const CFltrInfList& list, int& filter, std::vector<std::string>& paths) {
-  QFileDialog dlg(m_parent, QStringLiteral("開く"));
+bool QtAppDialogs::AskOpenPaths(const CFltrInfList& list, int& filter, std::vector<std::string>& paths,
+                                const std::string& start) {
+  // Made in its start folder: a dialog made without one first lists the folder the last file
+  // dialog of the program showed, whatever that was.
+  QFileDialog dlg(m_parent, QStringLiteral("開く"), QString::fromStdString(StartFolder(m_profile, start)));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setFileMode(QFileDialog::ExistingFiles);
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -57,7 +63,7 @@ bool QtAppDialogs::AskOpenPaths(const CFltrInfList& list, int& filter, std::vect
   for (int i = 0; i < list.Count(); ++i) filters << ItemFilter(*list.GetItem(i));
   dlg.setNameFilters(filters);
   if (filter >= 0 && filter < filters.size()) dlg.selectNameFilter(filters[filter]);
-  dlg.setDirectory(QString::fromStdString(StartFolder(m_profile, "")));
+  if (const QFileInfo file(QString::fromStdString(start)); file.isFile()) dlg.selectFile(file.fileName());
   if (dlg.exec() != QDialog::Accepted) return false;
   const QStringList files = dlg.selectedFiles();
   if (files.isEmpty()) return false;
@@ -69,7 +75,8 @@ bool QtAppDialogs::AskOpenPaths(const CFltrInfList& list, int& filter, std::vect
 }
 
 bool QtAppDialogs::AskSavePath(const CFltrInfList& list, std::string& path, int& filter) {
-  QFileDialog dlg(m_parent, QStringLiteral("名前を付けて保存"));
+  QFileDialog dlg(m_parent, QStringLiteral("名前を付けて保存"),
+                  QString::fromStdString(StartFolder(m_profile, path)));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
@@ -77,7 +84,6 @@ bool QtAppDialogs::AskSavePath(const CFltrInfList& list, std::string& path, int&
   for (int i = 0; i < list.Count(); ++i) filters << ItemFilter(*list.GetItem(i));
   dlg.setNameFilters(filters);
   if (filter >= 0 && filter < filters.size()) dlg.selectNameFilter(filters[filter]);
-  dlg.setDirectory(QString::fromStdString(StartFolder(m_profile, path)));
   dlg.selectFile(QFileInfo(QString::fromStdString(path)).fileName());
   // The extension follows the chosen type.
   auto syncSuffix = [&dlg, &list, &filters](const QString& chosen) {

@@ -23,7 +23,8 @@ class QtAppDialogs : public IAppDialogs {
 
   bool AskNewImage(NewImageParams& params) override;
   bool AskSavePath(const CFltrInfList& list, std::string& path, int& filter) override;
-  bool AskOpenPaths(const CFltrInfList& list, int& filter, std::vector<std::string>& paths) override;
+  bool AskOpenPaths(const CFltrInfList& list, int& filter, std::vector<std::string>& paths,
+                    const std::string& start) override;
 
  private:
   CProfile* m_profile;

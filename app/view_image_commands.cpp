@@ -384,7 +384,7 @@ void ImageCommands::Composite() {
   list.Build(kKindLoad, nullptr, 0, 0);
   int filter = memory.compositeFilter;
   std::vector<std::string> paths;
-  if (!dialogs->AskOpenPaths(list, filter, paths) || paths.empty()) return;
+  if (!dialogs->AskOpenPaths(list, filter, paths, memory.compositeFolder) || paths.empty()) return;
   memory.compositeFilter = filter;
   const int loader = list.IndexOfItem(filter);
   CPluginMng& plugins = m_app.Plugins();
@@ -393,18 +393,20 @@ void ImageCommands::Composite() {
     if (rc != PIRC_OK) error = plugins.ErrorText(rc);
     return rc == PIRC_OK;
   };
-  std::string first = paths.front();
+  bool confirmed = false;  // the options dialog was answered OK
   const auto options = [&](bool& deleteUnused) {
     QApplication::restoreOverrideCursor();
-    const bool ok = AskCompositeOptions(&m_view, deleteUnused);
+    confirmed = AskCompositeOptions(&m_view, deleteUnused);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    return ok;
+    return confirmed;
   };
   bool deleteUnused = memory.compositeDeleteUnused;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const CompositeOutcome out = Ops().Composite(paths, load, options, deleteUnused);
   QApplication::restoreOverrideCursor();
-  if (!out.cancelled) {
+  // The option and the folder of the first file (in composing order) are kept once the options
+  // were confirmed; the next composite's file dialog starts in that folder.
+  if (confirmed) {
     memory.compositeDeleteUnused = deleteUnused;
     SortPathsNoCase(paths);
     memory.compositeFolder = QFileInfo(QString::fromStdString(paths.front())).absolutePath().toStdString();
@@ -420,7 +422,7 @@ void ImageCommands::AlphaLoad() {
   list.Build(kKindLoad, nullptr, 0, 0);
   int filter = memory.alphaFilter;
   std::vector<std::string> paths;
-  if (!dialogs->AskOpenPaths(list, filter, paths) || paths.empty()) return;
+  if (!dialogs->AskOpenPaths(list, filter, paths, memory.alphaPath) || paths.empty()) return;
   memory.alphaFilter = filter;
   memory.alphaPath = paths.front();
   CPluginMng& plugins = m_app.Plugins();

@@ -47,3 +47,11 @@ class IFileOpRunner {
   // Runs `work` (one load or save) and returns when it has finished.
   virtual void Run(const std::function<void()>& work) = 0;
 };
+
+// Runs `work` on `runner`, or on the calling thread without one.
+inline void RunFileOp(IFileOpRunner* runner, const std::function<void()>& work) {
+  if (runner)
+    runner->Run(work);
+  else
+    work();
+}

@@ -106,10 +106,7 @@ int CQuovoDocMng::LoadFile(const std::string& path, CImgInf& content, int loader
     rc = m_plugins.Load(path, content, true, loaderEntry);
     used = m_plugins.m_currentIndex;
   };
-  if (m_pRunner)
-    m_pRunner->Run(work);
-  else
-    work();
+  RunFileOp(m_pRunner, work);
   return rc;
 }
 
@@ -120,10 +117,7 @@ int CQuovoDocMng::SaveFile(const std::string& path, const CImgInf& content, int 
     rc = m_plugins.Save(path, content, true, process, level, bank);
     used = m_plugins.m_currentIndex;
   };
-  if (m_pRunner)
-    m_pRunner->Run(work);
-  else
-    work();
+  RunFileOp(m_pRunner, work);
   return rc;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/doc_ui.h"
 #include "editing/edit_record.h"
 #include "editing/pal_cmd_names.h"
 #include "formats/filter_list.h"
@@ -159,14 +160,18 @@ int BuildBankSaveList(CFltrInfList& list, bool allBanks) {
 }
 
 int BankLoad(CPalPanelModel& panel, CPluginMng& plugins, IMessageBox& messages, const std::string& path,
-             bool replace, int loaderProcess) {
+             bool replace, int loaderProcess, IFileOpRunner* runner) {
   if (!Usable(panel)) return BANKLOAD_NOTHING;
+  const CImgInf* target = panel.Content();
   CImgInf loaded;
-  const int rc = plugins.Load(path, loaded, true, loaderProcess);
+  int rc = PIRC_ERROR;
+  RunFileOp(runner, [&] { rc = plugins.Load(path, loaded, true, loaderProcess); });
   if (rc != PIRC_OK) {
     plugins.ShowError(path, rc);
     return BANKLOAD_FAILED;
   }
+  // The panel may have moved to another document while the file was read on the runner.
+  if (!Usable(panel) || panel.Content() != target) return BANKLOAD_NOTHING;
   if (loaded.PalNum() == 0 || !loaded.IsPalValid(PAL_ALL)) {
     messages.Show(PalString(IDS_BANK_NOPALETTE), "", MSG_OK | MSG_ICONWARNING);
     return BANKLOAD_NOPALETTE;
@@ -203,7 +208,7 @@ int BankLoad(CPalPanelModel& panel, CPluginMng& plugins, IMessageBox& messages, 
 }
 
 int BankSave(const CPalPanelModel& panel, CPluginMng& plugins, const std::string& path, bool allBanks,
-             int saverProcess) {
+             int saverProcess, IFileOpRunner* runner) {
   if (!Usable(panel)) return PIRC_ERROR;
   const CImgInf& img = *panel.Content();
   CImgInf out;
@@ -212,7 +217,8 @@ int BankSave(const CPalPanelModel& panel, CPluginMng& plugins, const std::string
   if (!out.CopyFrom(img, 0, 0, first, count)) return PIRC_MEMORY;
   out.m_dwFlags = img.m_dwFlags;
   out.m_impRct = CImpRctAry{};
-  const int rc = plugins.Save(path, out, true, saverProcess, 0, 0);
+  int rc = PIRC_ERROR;
+  RunFileOp(runner, [&] { rc = plugins.Save(path, out, true, saverProcess, 0, 0); });
   if (rc != PIRC_OK) plugins.ShowError(path, rc);
   return rc;
 }

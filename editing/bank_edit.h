@@ -16,6 +16,7 @@
 class CPalPanelModel;
 class CPluginMng;
 class CFltrInfList;
+class IFileOpRunner;
 class IMessageBox;
 
 bool BankDeleteCurrent(CPalPanelModel& panel);
@@ -43,10 +44,12 @@ int BuildBankLoadList(CFltrInfList& list);
 // The savers able to keep all banks (several banks) or the current one.
 int BuildBankSaveList(CFltrInfList& list, bool allBanks);
 // Loads the banks of a file (through `loaderProcess`, or the loaders in order with -1),
-// replacing the document's banks or appending to them.
+// replacing the document's banks or appending to them. The file is read on `runner` (the
+// calling thread without one); the document changes afterwards, on the calling thread.
 int BankLoad(CPalPanelModel& panel, CPluginMng& plugins, IMessageBox& messages, const std::string& path,
-             bool replace, int loaderProcess);
-// Saves all banks or the current one with the saver; the plug-in host result (0 success; an
-// error is shown). The document and its history do not change.
+             bool replace, int loaderProcess, IFileOpRunner* runner = nullptr);
+// Saves all banks or the current one with the saver, writing on `runner` like BankLoad; the
+// plug-in host result (0 success; an error is shown). The document and its history do not
+// change.
 int BankSave(const CPalPanelModel& panel, CPluginMng& plugins, const std::string& path, bool allBanks,
-             int saverProcess);
+             int saverProcess, IFileOpRunner* runner = nullptr);

@@ -36,6 +36,7 @@ class ScriptedDialogs : public IAppDialogs {
   std::deque<std::vector<std::string>> openAnswers;
   std::deque<std::string> saveAnswers;
   int openAsked = 0, saveAsked = 0, newAsked = 0;
+  std::vector<std::string> openStarts;  // the start each open dialog was given
   NewImageParams newAnswer;
   bool newOk = false;
 
@@ -56,8 +57,10 @@ class ScriptedDialogs : public IAppDialogs {
     filter = list.Choose(path.substr(path.find_last_of('.') + 1), -1);
     return filter >= 0;
   }
-  bool AskOpenPaths(const CFltrInfList&, int& filter, std::vector<std::string>& paths) override {
+  bool AskOpenPaths(const CFltrInfList&, int& filter, std::vector<std::string>& paths,
+                    const std::string& start) override {
     ++openAsked;
+    openStarts.push_back(start);
     if (openAnswers.empty()) return false;
     paths = openAnswers.front();
     openAnswers.pop_front();

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "app/gui_fixture.h"
@@ -354,20 +355,29 @@ TEST_F(ImageOpsTest, CancelAfterAPreviewRestoresTheDocumentByteForByte) {
   }
 }
 
-// The chroma-key dialog's display buttons switch the view; closing it puts the display back.
+// The chroma-key dialog's display buttons switch the view; closing it, by Cancel or by OK,
+// puts the display back, and after OK the view shows the keyed image.
 TEST_F(ImageOpsTest, ChromaKeyDisplayButtonsLastOnlyWhileTheDialogIsOpen) {
-  OpenWith(DirectFixture());
-  ImageView* view = window->ActiveView();
-  int shown = -1;
-  WhenDialog(QStringLiteral("chromaKeyDialog"), [&](QDialog* d) {
-    for (QPushButton* b : d->findChildren<QPushButton*>())
-      if (b->text() == QStringLiteral("アルファ")) b->click();
-    shown = view->State().displayMode;
-    d->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
-  });
-  ClickMenu(CMD_CHROMA_KEY);
-  EXPECT_EQ(shown, VIEWMODE_ALPHA);
-  EXPECT_EQ(view->State().displayMode, VIEWMODE_RGB);
+  for (const char* button : {"cancel", "ok"}) {
+    SCOPED_TRACE(button);
+    Store(ChromaRecord());
+    const CImgInf before = DirectFixture();
+    CQuovoDoc* doc = OpenWith(before);
+    ImageView* view = window->ActiveView();
+    int shown = -1;
+    WhenDialog(QStringLiteral("chromaKeyDialog"), [&](QDialog* d) {
+      for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("アルファ")) b->click();
+      shown = view->State().displayMode;
+      d->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    });
+    ClickMenu(CMD_CHROMA_KEY);
+    EXPECT_EQ(shown, VIEWMODE_ALPHA);
+    EXPECT_EQ(view->State().displayMode, VIEWMODE_RGB);
+    EXPECT_EQ(doc->m_histMng.CanUndo(), std::string(button) == "ok");
+    EXPECT_EQ(SameContent(doc->m_imgInf, before), std::string(button) == "cancel");
+    CloseActive();
+  }
 }
 
 // Aborting from the progress dialog leaves the image and the history as they were.
@@ -571,6 +581,43 @@ TEST_F(ImageOpsTest, CompositeAndAlphaLoadReadTheirFilesThroughThePlugins) {
   alpha.img = direct;
   ASSERT_EQ(ImageDocOps(alpha, alpha.hist).AlphaLoad(red, 0, true), IMGRC_OK);
   EXPECT_TRUE(SameContent(doc->m_imgInf, alpha.img));
+}
+
+// The composite's file dialog starts in the folder of the last composition's first file (kept
+// once the options were confirmed), and the alpha load's with its last file; before either
+// has been used the dialogs start in the folder all file dialogs remember.
+TEST_F(ImageOpsTest, CompositeAndAlphaLoadFileDialogsStartWhereTheCommandLastWas) {
+  const int png = app->Plugins().FindBuiltinProcess(0x7FFF000D);
+  const CImgInf part = testutil::PaletteImage(16, 16, 4, 1);
+  for (const char* name : {"parts/b.png", "Parts/a.png"}) {
+    std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+    ASSERT_EQ(app->Plugins().Save(dir / name, part, false, png, 0, 0), PIRC_OK);
+  }
+  std::filesystem::create_directories(dir / "alpha");
+  const std::string alphaFile = WritePng("alpha/red.png", 3);
+
+  OpenWith(testutil::PaletteImage(16, 16, 4, 1));
+  // Options cancelled: nothing is kept.
+  dialogs.openAnswers.push_back({dir / "parts/b.png"});
+  WhenDialog(QStringLiteral("compositeOptions"),
+             [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("cancel"))->click(); });
+  ClickMenu(CMD_COMPLEX_COMPOSITE);
+  // Confirmed: the folder of the first file in composing order ("Parts/a.png" sorts first).
+  dialogs.openAnswers.push_back({dir / "parts/b.png", dir / "Parts/a.png"});
+  AcceptDialog(QStringLiteral("compositeOptions"));
+  ClickMenu(CMD_COMPLEX_COMPOSITE);
+  messages.shown.clear();            // the second file may not fit
+  ClickMenu(CMD_COMPLEX_COMPOSITE);  // no answer: cancelled
+  EXPECT_EQ(dialogs.openStarts, (std::vector<std::string>{"", "", dir / "Parts"}));
+
+  dialogs.openStarts.clear();
+  OpenWith(DirectFixture());
+  dialogs.openAnswers.push_back({alphaFile});
+  WhenDialog(QStringLiteral("alphaLoadDialog"),
+             [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("cancel"))->click(); });
+  ClickMenu(CMD_ALPHA_LOAD);
+  ClickMenu(CMD_ALPHA_LOAD);  // no answer: cancelled
+  EXPECT_EQ(dialogs.openStarts, (std::vector<std::string>{"", alphaFile}));
 }
 
 // The batch converter's settings: the same dialogs on a record, without an image.

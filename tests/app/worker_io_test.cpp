@@ -1,6 +1,7 @@
 // Loads and saves of documents on the worker thread: the event loop keeps turning while one
 // runs, Escape and closing the window stop it as they always have, the plug-ins' messages
-// reach the user on the interface thread, and loads never nest.
+// reach the user on the interface thread, and loads never nest. Bank files of the palette
+// window and the view background picture go the same way.
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,6 +18,8 @@
 
 #include "app/gui_fixture.h"
 #include "app/gui_thread.h"
+#include "app/pal_dialogs.h"
+#include "app/palette_window.h"
 #include "app/qt_message_box.h"
 #include "app/status_progress.h"
 #include "formats/bmp_plugin.h"
@@ -295,6 +298,260 @@ TEST_F(WorkerIoTest, AMessageBoxAskedFromAWorkerIsShownModalOnTheInterfaceThread
   EXPECT_EQ(result, MSG_ID_NO);
   EXPECT_TRUE(shownOnGui);
   EXPECT_TRUE(modal);
+}
+
+// The palette window's bank files and the view background picture.
+class WorkerFileTest : public WorkerIoTest {
+ protected:
+  // Answers the palette window's load and save modes: append, all banks.
+  struct BankModes : QtPalDialogs {
+    bool AskBankLoadMode(QWidget*, bool& replace) override {
+      replace = false;
+      return true;
+    }
+    bool AskBankSaveMode(QWidget*, bool& allBanks) override {
+      allBanks = true;
+      return true;
+    }
+  };
+
+  void SetUp() override {
+    WorkerIoTest::SetUp();
+    window->Palette()->SetDialogs(&modes);
+  }
+  void TearDown() override {
+    if (window) window->Palette()->SetDialogs(nullptr);
+    WorkerIoTest::TearDown();
+  }
+
+  // A palette document in a frame of its own; the palette window follows it.
+  CQuovoDoc& OpenPalette(const CImgInf& img) {
+    CQuovoDoc* doc = app->Docs().PasteAsNew(img);
+    EXPECT_NE(doc, nullptr);
+    window->OpenFrame(*doc);
+    window->Palette()->show();
+    window->UpdateCommands();
+    return *doc;
+  }
+  // A palette picture whose loader reports progress many times.
+  std::string WriteBigPaletteBmp(const std::string& name) {
+    const std::string path = dir / name;
+    EXPECT_EQ(app->Plugins().Save(path, testutil::PaletteImage(2048, 2048, 256, 1, 1), false,
+                                  app->Plugins().FindBuiltinProcess(kBmpSaverId), 0, 0),
+              PIRC_OK);
+    return path;
+  }
+  // A background picture in the environment options, as the options sheet's OK applies it.
+  void ApplyBackgroundPicture(const std::string& path) {
+    CEnvOpt edited = app->Options();
+    edited.m_nBgType = ENV_BG_IMAGE;
+    edited.m_strBgImgFile = path;
+    app->ApplyOptions(edited);
+  }
+
+  BankModes modes;
+};
+
+TEST_F(WorkerFileTest, BankFilesAndTheBackgroundPictureAreReadAndWrittenOnAWorker) {
+  const std::string bigPalette = WriteBigPaletteBmp("banks.bmp");
+  const std::string bigPicture = WriteBigBmp("picture.bmp");
+  const CImgInf twoBanks = testutil::PaletteImage(4, 4, 256, 2);
+  const struct {
+    const char* name;
+    QString progressText;
+    std::function<void()> run;
+    std::function<void()> check;
+  } cases[] = {
+      {"bank load", QStringLiteral("  読み込み中：[banks.bmp]"),
+       [&] {
+         OpenPalette(testutil::PaletteImage(4, 4, 16));
+         dialogs.openAnswers.push_back({bigPalette});
+         ClickMenu(CMD_PAL_BANK_LOAD);
+       },
+       [&] {
+         CQuovoDoc* doc = window->ActiveDocument();
+         ASSERT_EQ(doc->m_imgInf.PalNum(), 2);
+         EXPECT_EQ(doc->m_imgInf.Pal(1)->m_nColNum, 16);  // the document's colour count
+         EXPECT_EQ(doc->m_imgInf.Pal(1)->m_pCol[7].g, testutil::Bank(256).m_pCol[7].g);
+         EXPECT_EQ(window->Palette()->Panel().CurBank(), 1);
+       }},
+      {"bank save", QStringLiteral("  保存中：[saved.qvf]"),
+       [&] {
+         OpenPalette(twoBanks);
+         dialogs.saveAnswers.push_back(dir / "saved.qvf");
+         ClickMenu(CMD_PAL_BANK_SAVE);
+       },
+       [&] {
+         CImgInf back;
+         ASSERT_EQ(app->Plugins().Load(dir / "saved.qvf", back, false, -1), PIRC_OK);
+         ASSERT_EQ(back.PalNum(), 2);
+         EXPECT_EQ(back.Pal(1)->m_pCol[200].r, twoBanks.Pal(1)->m_pCol[200].r);
+       }},
+      {"background picture", QStringLiteral("  読み込み中：[picture.bmp]"),
+       [&] { ApplyBackgroundPicture(bigPicture); },
+       [&] {
+         EXPECT_EQ(app->Options().m_nBgType, ENV_BG_IMAGE);
+         EXPECT_EQ(app->Background().m_aryImg[0].m_nWidth, 2048);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.shown.clear();
+    QString textSeen;
+    bool heldSeen = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      ++ticks;
+      for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(QStringLiteral("  "))) textSeen = label->text();
+      heldSeen = heldSeen || window->Progress()->IsRunning();
+    });
+    timer.start();
+    bool turned = false;
+    Probe probe;
+    probe.step = [&] { turned = WaitForTicks(5); };
+    Watch(probe);
+    c.run();
+    timer.stop();
+    app->Plugins().SetProgressHook(nullptr, nullptr);
+
+    ASSERT_TRUE(probe.fired);
+    EXPECT_NE(probe.thread, std::this_thread::get_id()) << "the plug-in ran on the interface thread";
+    EXPECT_TRUE(turned) << "the event loop stood still";
+    EXPECT_EQ(textSeen, c.progressText);
+    EXPECT_TRUE(heldSeen);
+    EXPECT_FALSE(window->Progress()->IsRunning());
+    EXPECT_TRUE(messages.shown.empty());
+    c.check();
+  }
+}
+
+// A bank load that is stopped or fails leaves the document and its history as they were and
+// shows the loader's message, as it did on the interface thread.
+TEST_F(WorkerFileTest, StoppedOrFailedBankLoadsChangeNothing) {
+  const std::string big = WriteBigPaletteBmp("banks.bmp");
+  const std::string damaged = dir / "damaged.bmp";
+  {
+    std::string bytes = ReadAll(big);
+    bytes.resize(bytes.size() / 3);
+    std::ofstream(damaged, std::ios::binary) << bytes;
+  }
+  const CImgInf original = testutil::PaletteImage(4, 4, 16, 3);
+  CQuovoDoc& doc = OpenPalette(original);
+  doc.SetModifiedFlag(false);
+  enum Action { kNone, kEscape, kClose };
+  const struct {
+    const char* name;
+    std::string path;
+    Action action;
+    std::vector<int> codes;
+  } cases[] = {
+      {"escape", big, kEscape, {PIRC_CANCEL}},
+      {"damaged", damaged, kNone, {PIRC_BROKEN, PIRC_FILE, PIRC_ERROR}},
+      {"close", big, kClose, {PIRC_CANCEL}},  // last: the window closes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.shown.clear();
+    checked.onGui.clear();
+    Probe probe;
+    probe.step = [&] {
+      if (c.action == kEscape) CallOnGuiThread([&] { QTest::keyClick(window->MdiArea(), Qt::Key_Escape); });
+      if (c.action == kClose) CallOnGuiThread([&] { EXPECT_FALSE(window->close()); });
+    };
+    Watch(probe);
+    dialogs.openAnswers.push_back({c.path});
+    // Triggered without turning the event loop afterwards: the close that stopped the load
+    // is carried out later and takes the document with it.
+    window->UpdateCommands();
+    MenuAction(CMD_PAL_BANK_LOAD)->trigger();
+    app->Plugins().SetProgressHook(nullptr, nullptr);
+    if (c.action != kNone) EXPECT_TRUE(probe.fired);
+    EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, original));
+    EXPECT_FALSE(doc.m_histMng.CanUndo());
+    EXPECT_FALSE(doc.IsModified());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    bool known = false;
+    for (int code : c.codes)
+      known = known || messages.shown[0].text == c.path + "\n\n" + HostResultText(code);
+    EXPECT_TRUE(known) << messages.shown[0].text;
+    EXPECT_EQ(checked.onGui, std::vector<bool>{true});
+    EXPECT_FALSE(window->Progress()->IsRunning());
+    if (c.action == kClose)
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    else
+      EXPECT_TRUE(window->isVisible());
+  }
+}
+
+// Closing the window stops a bank save: the old file keeps its bytes, no temporary file stays,
+// the message is the saver's, and the window closes once the save has stopped.
+TEST_F(WorkerFileTest, ClosingTheWindowStopsABankSaveAndLeavesTheOldFile) {
+  const std::string path = dir / "banks.qvf";
+  { std::ofstream(path, std::ios::binary) << "old bytes"; }
+  CQuovoDoc& doc = OpenPalette(testutil::PaletteImage(4, 4, 256, 60));
+  doc.SetModifiedFlag(false);
+  Probe probe;
+  probe.step = [&] { CallOnGuiThread([&] { EXPECT_FALSE(window->close()); }); };
+  Watch(probe);
+  dialogs.saveAnswers.push_back(path);
+  ClickMenu(CMD_PAL_BANK_SAVE);
+  app->Plugins().SetProgressHook(nullptr, nullptr);
+  ASSERT_TRUE(probe.fired);
+  EXPECT_NE(probe.thread, std::this_thread::get_id());
+  EXPECT_EQ(ReadAll(path), "old bytes");
+  std::vector<std::string> strays;
+  for (const std::string& name : dir.Entries())
+    if (name != "banks.qvf" && name != "Quovo.ini") strays.push_back(name);
+  EXPECT_TRUE(strays.empty()) << strays.front();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, path + "\n\n" + HostResultText(PIRC_CANCEL));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+}
+
+// A background picture that fails or is stopped gives the single colour and the same message
+// as before; the background in use until then is not touched while the picture is read.
+TEST_F(WorkerFileTest, AFailedOrStoppedBackgroundPictureFallsBackToOneColour) {
+  const std::string big = WriteBigBmp("picture.bmp");
+  const std::string damaged = dir / "damaged.bmp";
+  {
+    std::string bytes = ReadAll(big);
+    bytes.resize(bytes.size() / 3);
+    std::ofstream(damaged, std::ios::binary) << bytes;
+  }
+  const struct {
+    const char* name;
+    std::string path;
+    bool close;
+  } cases[] = {{"damaged", damaged, false}, {"close", big, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Tiles of 5 until the picture is in.
+    CEnvOpt tiles = app->Options();
+    tiles.m_nBgType = ENV_BG_TILE;
+    tiles.m_nTileSize = 5;
+    app->ApplyOptions(tiles);
+    ASSERT_EQ(app->Background().m_aryImg[0].m_nWidth, 10);
+    messages.shown.clear();
+    int widthDuring = -1;
+    Probe probe;
+    probe.step = [&] {
+      CallOnGuiThread([&] { widthDuring = app->Background().m_aryImg[0].m_nWidth; });
+      if (c.close) CallOnGuiThread([&] { EXPECT_FALSE(window->close()); });
+    };
+    Watch(probe);
+    ApplyBackgroundPicture(c.path);
+    app->Plugins().SetProgressHook(nullptr, nullptr);
+    if (c.close) ASSERT_TRUE(probe.fired);
+    if (probe.fired) EXPECT_EQ(widthDuring, 10);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "背景画像ファイル名：\n  " + c.path +
+                                          "\n\n背景画像の読み込みに失敗しました。\n単色背景に設定します。");
+    EXPECT_EQ(app->Options().m_nBgType, ENV_BG_MONO);
+    EXPECT_EQ(app->Background().m_aryImg[0].m_nWidth, 1);
+    if (c.close) EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+  }
 }
 
 }  // namespace
