@@ -312,7 +312,10 @@ void ImageCommands::ChromaKey() {
   if (m_view.State().displayMode != mode) m_view.OnCommand(CMD_VIEW_RGB + mode);
   if (!ok) return;
   prm.SaveAppDefault(&m_app.Store());
-  Ops().ChromaKey(prm, level, bank, nullptr);
+  // The key's result is its alpha: a view showing colours only changes to the blend over the
+  // background, which shows it.
+  if (Ops().ChromaKey(prm, level, bank, nullptr) == IMGRC_OK && m_view.State().displayMode == VIEWMODE_RGB)
+    m_view.OnCommand(CMD_VIEW_BLEND);
 }
 
 void ImageCommands::Unify() {

@@ -356,7 +356,8 @@ TEST_F(ImageOpsTest, CancelAfterAPreviewRestoresTheDocumentByteForByte) {
 }
 
 // The chroma-key dialog's display buttons switch the view; closing it, by Cancel or by OK,
-// puts the display back, and after OK the view shows the keyed image.
+// puts the display back, and after OK a view that showed colours only shows the keyed image
+// blended over the background.
 TEST_F(ImageOpsTest, ChromaKeyDisplayButtonsLastOnlyWhileTheDialogIsOpen) {
   for (const char* button : {"cancel", "ok"}) {
     SCOPED_TRACE(button);
@@ -373,7 +374,7 @@ TEST_F(ImageOpsTest, ChromaKeyDisplayButtonsLastOnlyWhileTheDialogIsOpen) {
     });
     ClickMenu(CMD_CHROMA_KEY);
     EXPECT_EQ(shown, VIEWMODE_ALPHA);
-    EXPECT_EQ(view->State().displayMode, VIEWMODE_RGB);
+    EXPECT_EQ(view->State().displayMode, std::string(button) == "ok" ? VIEWMODE_BLEND : VIEWMODE_RGB);
     EXPECT_EQ(doc->m_histMng.CanUndo(), std::string(button) == "ok");
     EXPECT_EQ(SameContent(doc->m_imgInf, before), std::string(button) == "cancel");
     CloseActive();
