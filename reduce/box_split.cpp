@@ -31,10 +31,12 @@ struct Keyed {
   uint32_t id;
 };
 
-// Stable sort of a[0 .. n) by key (tmp: scratch of n elements), least significant byte first.
-// Each pass counts and places the items of a thread's share in order after those of the
-// shares before it, so the order is that of a stable sort on any thread count. Passes whose
-// byte is the same in every key are left out.
+// Stable sort of a[0 .. n) by key (tmp: scratch of n elements): a radix sort of the upper
+// halves of the keys, least significant byte first, then a sort of each run of equal upper
+// halves by the whole key (such runs are short: the upper half holds sign, exponent and 20
+// bits of the fraction). Each pass counts and places the items of a thread's share in order
+// after those of the shares before it, so the order is that of a stable sort on any thread
+// count. Passes whose byte is the same in every key are left out.
 void RadixSort(Keyed* a, Keyed* tmp, size_t n, int threads) {
   if (n < 256) {
     std::stable_sort(a, a + n, [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
@@ -53,7 +55,7 @@ void RadixSort(Keyed* a, Keyed* tmp, size_t n, int threads) {
       for (auto& row : c) row.fill(0);
       const auto [lo, hi] = share(t);
       for (size_t i = lo; i < hi; ++i)
-        for (int p = 0; p < 8; ++p) ++c[size_t(p)][(a[i].key >> (8 * p)) & 255];
+        for (int p = 4; p < 8; ++p) ++c[size_t(p)][(a[i].key >> (8 * p)) & 255];
     }
   });
   size_t all[8][256] = {};
@@ -64,7 +66,7 @@ void RadixSort(Keyed* a, Keyed* tmp, size_t n, int threads) {
   bool firstPass = true;
   Keyed* src = a;
   Keyed* dst = tmp;
-  for (int p = 0; p < 8; ++p) {
+  for (int p = 4; p < 8; ++p) {
     const int shift = 8 * p;
     if (std::find(all[p], all[p] + 256, n) != all[p] + 256) continue;
     if (shares == 1) {
@@ -101,6 +103,22 @@ void RadixSort(Keyed* a, Keyed* tmp, size_t n, int threads) {
     firstPass = false;
   }
   if (src != a) std::memcpy(a, src, n * sizeof(Keyed));
+  const auto byKey = [](const Keyed& x, const Keyed& y) { return x.key < y.key; };
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && (a[j].key >> 32) == (a[i].key >> 32)) ++j;
+    if (j - i > 32) {
+      std::stable_sort(a + i, a + j, byKey);
+    } else {
+      for (size_t k = i + 1; k < j; ++k) {
+        const Keyed v = a[k];
+        size_t m = k;
+        for (; m > i && a[m - 1].key > v.key; --m) a[m] = a[m - 1];
+        a[m] = v;
+      }
+    }
+    i = j;
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ void PartitionByByte(PixelRec* recs, size_t count, int shift, size_t bounds[257]
   for (size_t i = 0; i < count; ++i) ++n[(recs[i].Colour() >> shift) & 255];
   bounds[0] = 0;
   for (int b = 0; b < 256; ++b) bounds[b + 1] = bounds[b] + n[b];
+  if (count == 0 || n[(recs[0].Colour() >> shift) & 255] == count) return;  // one part: in place
   size_t next[256];
   for (int b = 0; b < 256; ++b) next[b] = bounds[b];
   for (int b = 0; b < 256; ++b) {
