@@ -436,7 +436,10 @@ void ImageCommands::AlphaLoad() {
   memory.alphaPath = paths.front();
   CPluginMng& plugins = m_app.Plugins();
   CImgInf src;
-  const int rc = plugins.Load(paths.front(), src, false, list.IndexOfItem(filter));
+  // Read on the documents' runner like a document; the alpha changes here afterwards.
+  int rc = PIRC_ERROR;
+  RunFileOp(m_app.Docs().FileOpRunner(),
+            [&] { rc = plugins.Load(paths.front(), src, false, list.IndexOfItem(filter)); });
   if (rc != PIRC_OK) {
     plugins.ShowError(paths.front(), rc);
     return;
