@@ -15,6 +15,8 @@
 #include "app/col_rdct_sheet_pages.h"
 #include "app/colour_button.h"
 #include "app/qt_clipboard.h"
+#include "document/doc_ui.h"
+#include "document/quovo_doc_mng.h"
 #include "editing/clip_data.h"
 #include "formats/filter_list.h"
 #include "formats/host_result.h"
@@ -194,7 +196,10 @@ class FixPalPage : public ColRdctSheetPage {
     if (const FltrInf* item = list.GetItem(filter)) memory.lastPaletteFilter = item->FltrName;
     memory.lastPaletteFile = paths[0];
     CImgInf img;
-    const int rc = app.Plugins().Load(paths[0], img, false, list.IndexOfItem(filter));
+    // Read on the documents' runner like a document; the sheet's palette changes afterwards.
+    int rc = PIRC_ERROR;
+    RunFileOp(app.Docs().FileOpRunner(),
+              [&] { rc = app.Plugins().Load(paths[0], img, false, list.IndexOfItem(filter)); });
     if (rc != PIRC_OK) {
       app.Plugins().ShowError(paths[0], rc);
       return;

@@ -14,7 +14,9 @@
 #include "app/image_view.h"
 #include "app/main_window.h"
 #include "app/op_progress_dialog.h"
+#include "document/doc_ui.h"
 #include "document/quovo_doc.h"
+#include "document/quovo_doc_mng.h"
 #include "formats/filter_list.h"
 #include "formats/host_result.h"
 #include "imageops/colour_ops.h"
@@ -391,8 +393,12 @@ void ImageCommands::Composite() {
   memory.compositeFilter = filter;
   const int loader = list.IndexOfItem(filter);
   CPluginMng& plugins = m_app.Plugins();
+  // Each file is read on the documents' runner (a worker in the desktop program) like a
+  // document; the composing itself, and the options asked after the first file, stay here.
+  IFileOpRunner* runner = m_app.Docs().FileOpRunner();
   const auto load = [&](const std::string& path, CImgInf& image, std::string& error) {
-    const int rc = plugins.Load(path, image, false, loader);
+    int rc = PIRC_ERROR;
+    RunFileOp(runner, [&] { rc = plugins.Load(path, image, false, loader); });
     if (rc != PIRC_OK) error = plugins.ErrorText(rc);
     return rc == PIRC_OK;
   };
@@ -430,7 +436,10 @@ void ImageCommands::AlphaLoad() {
   memory.alphaPath = paths.front();
   CPluginMng& plugins = m_app.Plugins();
   CImgInf src;
-  const int rc = plugins.Load(paths.front(), src, false, list.IndexOfItem(filter));
+  // Read on the documents' runner like a document; the alpha changes here afterwards.
+  int rc = PIRC_ERROR;
+  RunFileOp(m_app.Docs().FileOpRunner(),
+            [&] { rc = plugins.Load(paths.front(), src, false, list.IndexOfItem(filter)); });
   if (rc != PIRC_OK) {
     plugins.ShowError(paths.front(), rc);
     return;

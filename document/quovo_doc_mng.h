@@ -40,8 +40,9 @@ class CQuovoDocMng {
   int LoadFile(const std::string& path, CImgInf& content, int loaderEntry, int& used);
   int SaveFile(const std::string& path, const CImgInf& content, int process, int level, int bank, int& used);
   void SetFileOpRunner(IFileOpRunner* runner) { m_pRunner = runner; }
-  // Where the other reads and writes through the plug-ins (bank files, the view background)
-  // run as well; null runs them on the calling thread.
+  // Where the other reads and writes through the plug-ins (bank files, the view background,
+  // the composite's and the alpha load's files, the reduction sheet's fixed palette file) run
+  // as well; null runs them on the calling thread.
   IFileOpRunner* FileOpRunner() const { return m_pRunner; }
 
   CQuovoDoc* AddDocument();

@@ -1,11 +1,13 @@
 // Loads and saves of documents on the worker thread: the event loop keeps turning while one
 // runs, Escape and closing the window stop it as they always have, the plug-ins' messages
 // reach the user on the interface thread, and loads never nest. Bank files of the palette
-// window and the view background picture go the same way.
+// window, the view background picture, the image menu's composite and alpha load and the
+// reduction sheet's fixed palette file go the same way.
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -16,15 +18,21 @@
 #include <iterator>
 #include <thread>
 
+#include "app/col_rdct_sheet.h"
 #include "app/gui_fixture.h"
 #include "app/gui_thread.h"
+#include "app/image_op_memory.h"
 #include "app/pal_dialogs.h"
 #include "app/palette_window.h"
 #include "app/qt_message_box.h"
 #include "app/status_progress.h"
 #include "formats/bmp_plugin.h"
 #include "formats/plugin_manager.h"
+#include "history/fake_doc.h"
+#include "imageops/doc_ops.h"
+#include "model/result_text.h"
 #include "platform/message_box.h"
+#include "reduce/col_rdct_prm.h"
 #include "shell/command_ids.h"
 #include "shell/handover.h"
 
@@ -36,6 +44,7 @@ using namespace std::chrono_literals;
 // the operation's thread; the step runs once, at the first report above 0 %.
 struct Probe {
   std::function<void()> step;
+  bool stop = false;  // from the first report on, the operation is told to stop
   bool fired = false;
   std::thread::id thread;
 
@@ -46,7 +55,7 @@ struct Probe {
       probe->thread = std::this_thread::get_id();
       if (probe->step) probe->step();
     }
-    return 0;
+    return probe->fired && probe->stop ? 1 : 0;
   }
 };
 
@@ -551,6 +560,233 @@ TEST_F(WorkerFileTest, AFailedOrStoppedBackgroundPictureFallsBackToOneColour) {
     EXPECT_EQ(app->Options().m_nBgType, ENV_BG_MONO);
     EXPECT_EQ(app->Background().m_aryImg[0].m_nWidth, 1);
     if (c.close) EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+  }
+}
+
+// The image menu's complex composite and alpha load and the reduction sheet's fixed palette
+// read their files through the loaders as well.
+class WorkerReadTest : public WorkerFileTest {
+ protected:
+  enum Command { kComposite, kAlphaLoad, kFixedPalette };
+
+  void SetUp() override {
+    WorkerFileTest::SetUp();
+    // Sixteen colours: four of the composite's target times these fit one bank.
+    palettePath = dir / "palette.bmp";
+    ASSERT_EQ(app->Plugins().Save(palettePath, testutil::PaletteImage(2048, 2048, 16), false,
+                                  app->Plugins().FindBuiltinProcess(kBmpSaverId), 0, 0),
+              PIRC_OK);
+    picturePath = WriteBigBmp("picture.bmp");
+  }
+
+  // A copy of `path` cut to a third: the rows stop early and the loader fails.
+  std::string Damaged(const std::string& path, const std::string& name) {
+    std::string bytes = ReadAll(path);
+    bytes.resize(bytes.size() / 3);
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return dir / name;
+  }
+  // Runs `act` on the modal dialog named `name` as soon as it shows.
+  void WhenDialog(const QString& name, std::function<void(QDialog*)> act) {
+    auto* timer = new QTimer(window.get());
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+      auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dlg || dlg->objectName() != name || !dlg->isVisible()) return;
+      timer->stop();
+      timer->deleteLater();
+      act(dlg);
+    });
+    timer->start();
+  }
+  void AcceptDialog(const QString& name) {
+    WhenDialog(name, [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("ok"))->click(); });
+  }
+
+  // Reads `path` through `command` on a fresh target: a palette picture of four colours for the
+  // composite, a direct picture with alpha for the alpha load, a sheet whose fixed palette
+  // holds three colours (answered OK once the read is over). What was there before is kept in
+  // `before` and `prmBefore`.
+  void Read(Command command, const std::string& path) {
+    dialogs.openAnswers.push_back({path});
+    if (command == kFixedPalette) {
+      prm = CColRdctPrm{};
+      prm.m_nOutColNum = 256;
+      prm.m_dwFlags |= CRF_FIXPAL;
+      prm.m_nFixPalColNum = 3;
+      for (int i = 0; i < 3; ++i) prm.m_aFixPal[i] = RGBA{uint8_t(10 * i), 20, 30, 255};
+      prmBefore = prm;
+      sheetOpenAfterRead = false;
+      QTimer::singleShot(0, [this] {
+        auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->objectName(), QStringLiteral("colRdctSheet"));
+        for (QPushButton* b : sheet->findChildren<QPushButton*>())
+          if (b->text() == QStringLiteral("ファイルから取得(&F)")) b->click();
+        sheetOpenAfterRead = sheet->isVisible();
+        for (QPushButton* b : sheet->findChildren<QPushButton*>())
+          if (b->text() == QStringLiteral("OK")) b->click();
+      });
+      EXPECT_EQ(EditColRdctSettings(window.get(), *app, prm, nullptr, 0, false), RDCTSHEET_OK);
+      return;
+    }
+    before = command == kComposite ? testutil::PaletteImage(2048, 2048, 4)
+                                   : testutil::DirectImage(64, 64, 1, true);
+    doc = app->Docs().PasteAsNew(before);
+    ASSERT_NE(doc, nullptr);
+    window->OpenFrame(*doc);
+    doc->SetModifiedFlag(false);
+    AcceptDialog(command == kComposite ? QStringLiteral("compositeOptions")
+                                       : QStringLiteral("alphaLoadDialog"));
+    // Triggered without turning the event loop afterwards: a close that stopped the read is
+    // carried out later and takes the document with it.
+    window->UpdateCommands();
+    MenuAction(command == kComposite ? CMD_COMPLEX_COMPOSITE : CMD_ALPHA_LOAD)->trigger();
+  }
+  // The target is as it was before the read: content, history and modified flag, or the
+  // sheet's fixed palette.
+  void ExpectUnchanged(Command command) {
+    if (command == kFixedPalette) {
+      EXPECT_TRUE(sheetOpenAfterRead);
+      EXPECT_EQ(prm.m_nFixPalColNum, prmBefore.m_nFixPalColNum);
+      EXPECT_TRUE(
+          std::equal(std::begin(prm.m_aFixPal), std::end(prm.m_aFixPal), std::begin(prmBefore.m_aFixPal)));
+      return;
+    }
+    EXPECT_TRUE(testutil::SameContent(doc->m_imgInf, before));
+    EXPECT_FALSE(doc->m_histMng.CanUndo());
+    EXPECT_FALSE(doc->IsModified());
+  }
+
+  std::string palettePath, picturePath;
+  CQuovoDoc* doc = nullptr;
+  CImgInf before;
+  CColRdctPrm prm, prmBefore;
+  bool sheetOpenAfterRead = false;
+};
+
+TEST_F(WorkerReadTest, CompositeAlphaLoadAndFixedPaletteReadTheirFilesOnAWorker) {
+  const struct {
+    const char* name;
+    Command command;
+    std::string path;
+    QString progressText;
+    std::function<void()> check;
+  } cases[] = {
+      {"composite", kComposite, palettePath, QStringLiteral("  読み込み中：[palette.bmp]"),
+       [&] {
+         ASSERT_EQ(doc->m_imgInf.PalNum(), 2);
+         EXPECT_TRUE(doc->m_histMng.CanUndo());
+         EXPECT_TRUE(doc->IsModified());
+         EXPECT_EQ(window->ActiveDocument(), doc);
+       }},
+      {"alpha load", kAlphaLoad, picturePath, QStringLiteral("  読み込み中：[picture.bmp]"),
+       [&] {
+         CImgInf src;
+         ASSERT_EQ(app->Plugins().Load(picturePath, src, false, -1), PIRC_OK);
+         testutil::FakeDoc expected;
+         expected.img = before;
+         const AlphaLoadChoice& chosen = app->ImageOps().alphaLoad;
+         ASSERT_EQ(ImageDocOps(expected, expected.hist).AlphaLoad(src, chosen.channel, chosen.tile),
+                   IMGRC_OK);
+         EXPECT_TRUE(testutil::SameContent(doc->m_imgInf, expected.img));
+         EXPECT_FALSE(testutil::SameContent(doc->m_imgInf, before));
+         EXPECT_TRUE(doc->m_histMng.CanUndo());
+       }},
+      {"fixed palette", kFixedPalette, palettePath, QStringLiteral("  読み込み中：[palette.bmp]"),
+       [&] {
+         EXPECT_TRUE(sheetOpenAfterRead);
+         EXPECT_EQ(prm.m_nFixPalColNum, 16);
+         const CPalDatIf bank = testutil::Bank(16);
+         EXPECT_EQ(prm.m_aFixPal[7].g, bank.m_pCol[7].g);
+         EXPECT_EQ(prm.m_aFixPal[15].b, bank.m_pCol[15].b);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.shown.clear();
+    QString textSeen;
+    bool heldSeen = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      ++ticks;
+      for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(QStringLiteral("  "))) textSeen = label->text();
+      heldSeen = heldSeen || window->Progress()->IsRunning();
+    });
+    timer.start();
+    bool turned = false;
+    Probe probe;
+    probe.step = [&] { turned = WaitForTicks(5); };
+    Watch(probe);
+    Read(c.command, c.path);
+    timer.stop();
+    app->Plugins().SetProgressHook(nullptr, nullptr);
+
+    ASSERT_TRUE(probe.fired);
+    EXPECT_NE(probe.thread, std::this_thread::get_id()) << "the loader ran on the interface thread";
+    EXPECT_TRUE(turned) << "the event loop stood still";
+    EXPECT_EQ(textSeen, c.progressText);
+    EXPECT_TRUE(heldSeen);
+    EXPECT_FALSE(window->Progress()->IsRunning());
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    c.check();
+  }
+}
+
+// A read that is stopped or fails changes nothing and shows the same message as it did on the
+// interface thread. Escape does not stop these reads (they never did: their loaders run without
+// options), nor does it close the sheet; closing the window stops them.
+TEST_F(WorkerReadTest, StoppedOrFailedReadsChangeNothing) {
+  const std::string damagedPalette = Damaged(palettePath, "damaged-palette.bmp");
+  const std::string damagedPicture = Damaged(picturePath, "damaged-picture.bmp");
+  const std::string nothingComposed = "\n\n\n合成は行われませんでした。";
+  const std::vector<int> broken = {PIRC_BROKEN, PIRC_FILE, PIRC_ERROR};
+  enum Action { kNone, kStop, kClose };
+  const struct {
+    const char* name;
+    Command command;
+    std::string path;
+    Action action;
+    std::vector<int> codes;  // the message is that of one of these
+    std::string after;       // what follows the loader's message
+  } cases[] = {
+      {"composite stopped", kComposite, palettePath, kStop, {PIRC_CANCEL}, nothingComposed},
+      {"composite damaged", kComposite, damagedPalette, kNone, broken, nothingComposed},
+      {"alpha stopped", kAlphaLoad, picturePath, kStop, {PIRC_CANCEL}, ""},
+      {"alpha damaged", kAlphaLoad, damagedPicture, kNone, broken, ""},
+      {"fixed palette stopped", kFixedPalette, palettePath, kStop, {PIRC_CANCEL}, ""},
+      {"fixed palette damaged", kFixedPalette, damagedPalette, kNone, broken, ""},
+      {"composite close", kComposite, palettePath, kClose, {PIRC_CANCEL}, nothingComposed},  // last
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.shown.clear();
+    checked.onGui.clear();
+    Probe probe;
+    // Escape first: it is held back from the main window and stops nothing.
+    probe.step = [&] {
+      CallOnGuiThread([&] { QTest::keyClick(window->MdiArea(), Qt::Key_Escape); });
+      if (c.action == kClose) CallOnGuiThread([&] { EXPECT_FALSE(window->close()); });
+    };
+    probe.stop = c.action == kStop;
+    Watch(probe);
+    Read(c.command, c.path);
+    app->Plugins().SetProgressHook(nullptr, nullptr);
+    if (c.action != kNone) EXPECT_TRUE(probe.fired);
+    ExpectUnchanged(c.command);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    bool known = false;
+    for (int code : c.codes)
+      known = known || messages.shown[0].text == c.path + "\n\n" + HostResultText(code) + c.after;
+    EXPECT_TRUE(known) << messages.shown[0].text;
+    EXPECT_EQ(checked.onGui, std::vector<bool>(checked.onGui.size(), true));
+    EXPECT_FALSE(window->Progress()->IsRunning());
+    if (c.action == kClose)
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    else
+      EXPECT_TRUE(window->isVisible());
   }
 }
 
