@@ -107,42 +107,78 @@ class WorkerIoTest : public GuiTest {
     return ticks >= start + n;
   }
 
+  // What the interface thread saw while `run` had the plug-ins work: the worker's probe, whether
+  // the event loop turned during the plug-in call, the status text, the highest bar value and
+  // whether input was held back.
+  struct Watched {
+    Probe probe;
+    bool turned = false;
+    QString text;
+    int bar = 0;
+    bool held = false;
+  };
+  Watched RunWatched(const std::function<void()>& run) {
+    Watched w;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      ++ticks;
+      for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(QStringLiteral("  "))) w.text = label->text();
+      for (QProgressBar* bar : window->statusBar()->findChildren<QProgressBar*>())
+        if (bar->isVisible()) w.bar = std::max(w.bar, bar->value());
+      w.held = w.held || window->Progress()->IsRunning();
+    });
+    timer.start();
+    w.probe.step = [&] { w.turned = WaitForTicks(5); };
+    Watch(w.probe);
+    run();
+    timer.stop();
+    app->Plugins().SetProgressHook(nullptr, nullptr);
+    return w;
+  }
+
+  // The run ran its plug-in on a worker while the event loop turned, showed `text` with input
+  // held back, and has ended its progress.
+  void ExpectRanOnAWorker(const Watched& w, const QString& text) {
+    ASSERT_TRUE(w.probe.fired);
+    EXPECT_NE(w.probe.thread, std::this_thread::get_id()) << "the plug-in ran on the interface thread";
+    EXPECT_TRUE(w.turned) << "the event loop stood still";
+    EXPECT_EQ(w.text, text);
+    EXPECT_TRUE(w.held);
+    EXPECT_FALSE(window->Progress()->IsRunning());
+  }
+
+  // One message was shown: the path and the text of one of the codes, then `after`.
+  void ExpectLoaderMessage(const std::string& path, const std::vector<int>& codes,
+                           const std::string& after = "") {
+    ASSERT_EQ(messages.shown.size(), 1u);
+    bool known = false;
+    for (int code : codes)
+      known = known || messages.shown[0].text == path + "\n\n" + HostResultText(code) + after;
+    EXPECT_TRUE(known) << messages.shown[0].text;
+  }
+
+  // A close asked for while the plug-in worked is carried out once it has stopped.
+  void ExpectClosedOnlyIf(bool closed) {
+    if (closed)
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    else
+      EXPECT_TRUE(window->isVisible());
+  }
+
   ThreadCheckedBox checked{messages};
   std::atomic<int> ticks{0};
 };
 
 TEST_F(WorkerIoTest, ALoadRunsOnAWorkerWhileTheEventLoopTurnsAndShowsItsProgress) {
   const std::string path = WriteBigBmp("big.bmp");
-  QString textSeen;
-  int barSeen = 0;
-  bool heldSeen = false;
-  QTimer timer;
-  timer.setInterval(0);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    ++ticks;
-    for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
-      if (label->isVisible() && label->text().startsWith(QStringLiteral("  "))) textSeen = label->text();
-    for (QProgressBar* bar : window->statusBar()->findChildren<QProgressBar*>())
-      if (bar->isVisible()) barSeen = std::max(barSeen, bar->value());
-    heldSeen = heldSeen || window->Progress()->IsRunning();
-  });
-  timer.start();
-  bool turned = false;
-  Probe probe;
-  probe.step = [&] { turned = WaitForTicks(5); };
-  Watch(probe);
-  CQuovoDoc* doc = window->OpenPath(path);
-  timer.stop();
-
+  CQuovoDoc* doc = nullptr;
+  const Watched w = RunWatched([&] { doc = window->OpenPath(path); });
   ASSERT_NE(doc, nullptr);
-  ASSERT_TRUE(probe.fired);
-  EXPECT_NE(probe.thread, std::this_thread::get_id()) << "the loader ran on the interface thread";
-  EXPECT_TRUE(turned) << "the event loop stood still during the load";
-  EXPECT_EQ(textSeen, QStringLiteral("  読み込み中：[big.bmp]"));
-  EXPECT_GT(barSeen, 0);
-  EXPECT_TRUE(heldSeen);
+  ExpectRanOnAWorker(w, QStringLiteral("  読み込み中：[big.bmp]"));
+  EXPECT_GT(w.bar, 0);
   // Afterwards input is free again, the progress has gone and the picture is open.
-  EXPECT_FALSE(window->Progress()->IsRunning());
   auto* ready = window->statusBar()->findChild<QLabel*>(QStringLiteral("readyLabel"));
   ASSERT_NE(ready, nullptr);
   EXPECT_FALSE(ready->isHidden());
@@ -196,19 +232,12 @@ TEST_F(WorkerIoTest, LoadsThatStopOrFailOpenNothingAndReportOnTheInterfaceThread
       EXPECT_EQ(messages.shown[0].text, "from the loader");
       messages.shown.erase(messages.shown.begin());
     }
-    ASSERT_EQ(messages.shown.size(), 1u);
-    bool known = false;
-    for (int code : c.codes)
-      known = known || messages.shown[0].text == c.path + "\n\n" + HostResultText(code);
-    EXPECT_TRUE(known) << messages.shown[0].text;
+    ExpectLoaderMessage(c.path, c.codes);
     EXPECT_EQ(checked.onGui, std::vector<bool>(checked.onGui.size(), true));
     EXPECT_EQ(checked.onGui.size(), probe.fired ? 2u : 1u);
     EXPECT_FALSE(window->Progress()->IsRunning());
     // The close that stopped the load is carried out once the load has stopped.
-    if (c.action == kClose)
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
-    else
-      EXPECT_TRUE(window->isVisible());
+    ExpectClosedOnlyIf(c.action == kClose);
   }
 }
 
@@ -406,31 +435,8 @@ TEST_F(WorkerFileTest, BankFilesAndTheBackgroundPictureAreReadAndWrittenOnAWorke
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     messages.shown.clear();
-    QString textSeen;
-    bool heldSeen = false;
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      ++ticks;
-      for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
-        if (label->isVisible() && label->text().startsWith(QStringLiteral("  "))) textSeen = label->text();
-      heldSeen = heldSeen || window->Progress()->IsRunning();
-    });
-    timer.start();
-    bool turned = false;
-    Probe probe;
-    probe.step = [&] { turned = WaitForTicks(5); };
-    Watch(probe);
-    c.run();
-    timer.stop();
-    app->Plugins().SetProgressHook(nullptr, nullptr);
-
-    ASSERT_TRUE(probe.fired);
-    EXPECT_NE(probe.thread, std::this_thread::get_id()) << "the plug-in ran on the interface thread";
-    EXPECT_TRUE(turned) << "the event loop stood still";
-    EXPECT_EQ(textSeen, c.progressText);
-    EXPECT_TRUE(heldSeen);
-    EXPECT_FALSE(window->Progress()->IsRunning());
+    const Watched w = RunWatched([&] { c.run(); });
+    ExpectRanOnAWorker(w, c.progressText);
     EXPECT_TRUE(messages.shown.empty());
     c.check();
   }
@@ -480,17 +486,10 @@ TEST_F(WorkerFileTest, StoppedOrFailedBankLoadsChangeNothing) {
     EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, original));
     EXPECT_FALSE(doc.m_histMng.CanUndo());
     EXPECT_FALSE(doc.IsModified());
-    ASSERT_EQ(messages.shown.size(), 1u);
-    bool known = false;
-    for (int code : c.codes)
-      known = known || messages.shown[0].text == c.path + "\n\n" + HostResultText(code);
-    EXPECT_TRUE(known) << messages.shown[0].text;
+    ExpectLoaderMessage(c.path, c.codes);
     EXPECT_EQ(checked.onGui, std::vector<bool>{true});
     EXPECT_FALSE(window->Progress()->IsRunning());
-    if (c.action == kClose)
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
-    else
-      EXPECT_TRUE(window->isVisible());
+    ExpectClosedOnlyIf(c.action == kClose);
   }
 }
 
@@ -705,31 +704,8 @@ TEST_F(WorkerReadTest, CompositeAlphaLoadAndFixedPaletteReadTheirFilesOnAWorker)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     messages.shown.clear();
-    QString textSeen;
-    bool heldSeen = false;
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      ++ticks;
-      for (QLabel* label : window->statusBar()->findChildren<QLabel*>())
-        if (label->isVisible() && label->text().startsWith(QStringLiteral("  "))) textSeen = label->text();
-      heldSeen = heldSeen || window->Progress()->IsRunning();
-    });
-    timer.start();
-    bool turned = false;
-    Probe probe;
-    probe.step = [&] { turned = WaitForTicks(5); };
-    Watch(probe);
-    Read(c.command, c.path);
-    timer.stop();
-    app->Plugins().SetProgressHook(nullptr, nullptr);
-
-    ASSERT_TRUE(probe.fired);
-    EXPECT_NE(probe.thread, std::this_thread::get_id()) << "the loader ran on the interface thread";
-    EXPECT_TRUE(turned) << "the event loop stood still";
-    EXPECT_EQ(textSeen, c.progressText);
-    EXPECT_TRUE(heldSeen);
-    EXPECT_FALSE(window->Progress()->IsRunning());
+    const Watched w = RunWatched([&] { Read(c.command, c.path); });
+    ExpectRanOnAWorker(w, c.progressText);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
     c.check();
   }
@@ -776,17 +752,10 @@ TEST_F(WorkerReadTest, StoppedOrFailedReadsChangeNothing) {
     app->Plugins().SetProgressHook(nullptr, nullptr);
     if (c.action != kNone) EXPECT_TRUE(probe.fired);
     ExpectUnchanged(c.command);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    bool known = false;
-    for (int code : c.codes)
-      known = known || messages.shown[0].text == c.path + "\n\n" + HostResultText(code) + c.after;
-    EXPECT_TRUE(known) << messages.shown[0].text;
+    ExpectLoaderMessage(c.path, c.codes, c.after);
     EXPECT_EQ(checked.onGui, std::vector<bool>(checked.onGui.size(), true));
     EXPECT_FALSE(window->Progress()->IsRunning());
-    if (c.action == kClose)
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
-    else
-      EXPECT_TRUE(window->isVisible());
+    ExpectClosedOnlyIf(c.action == kClose);
   }
 }
 
