@@ -7,12 +7,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +133,24 @@ class GuiTest : public ::testing::Test {
     return titles;
   }
   size_t DocCount() const { return app->Docs().Documents().size(); }
+
+  // Runs `act` on the modal dialog named `name` as soon as it shows.
+  void WhenDialog(const QString& name, std::function<void(QDialog*)> act) {
+    auto* timer = new QTimer(window.get());
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+      auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dlg || dlg->objectName() != name || !dlg->isVisible()) return;
+      timer->stop();
+      timer->deleteLater();
+      act(dlg);
+    });
+    timer->start();
+  }
+  // Presses OK of the modal dialog named `name` as soon as it shows.
+  void AcceptDialog(const QString& name) {
+    WhenDialog(name, [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("ok"))->click(); });
+  }
 
   testutil::TempDir dir;
   ScriptedMessageBox messages;

@@ -60,22 +60,6 @@ class ImageOpsTest : public GuiTest {
     doc->UpdateAllViews();
     return doc;
   }
-  // Runs `act` on the modal dialog named `name` as soon as it shows.
-  void WhenDialog(const QString& name, std::function<void(QDialog*)> act) {
-    auto* timer = new QTimer(window.get());
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
-      auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dlg || dlg->objectName() != name || !dlg->isVisible()) return;
-      timer->stop();
-      timer->deleteLater();
-      act(dlg);
-    });
-    timer->start();
-  }
-  void AcceptDialog(const QString& name) {
-    WhenDialog(name, [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("ok"))->click(); });
-  }
   // Clicks the abort button of the progress dialog as soon as it shows.
   void AbortProgress(bool* seen) {
     WhenDialog(QStringLiteral("cmnProgress"), [seen](QDialog* d) {

@@ -585,22 +585,6 @@ class WorkerReadTest : public WorkerFileTest {
     std::ofstream(dir / name, std::ios::binary) << bytes;
     return dir / name;
   }
-  // Runs `act` on the modal dialog named `name` as soon as it shows.
-  void WhenDialog(const QString& name, std::function<void(QDialog*)> act) {
-    auto* timer = new QTimer(window.get());
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
-      auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dlg || dlg->objectName() != name || !dlg->isVisible()) return;
-      timer->stop();
-      timer->deleteLater();
-      act(dlg);
-    });
-    timer->start();
-  }
-  void AcceptDialog(const QString& name) {
-    WhenDialog(name, [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("ok"))->click(); });
-  }
 
   // Reads `path` through `command` on a fresh target: a palette picture of four colours for the
   // composite, a direct picture with alpha for the alpha load, a sheet whose fixed palette
