@@ -179,6 +179,8 @@ int SortPixelRecordRuns(PixelRec* recs, size_t count, int threads, std::vector<s
         stop.store(true);
     }
   });
+  // The other threads may have taken every run: the request is asked for once more at the end.
+  if (!stop.load() && ReportCancelled(progress, 100)) stop.store(true);
   return stop.load() ? RDCT_CANCELLED : RDCT_OK;
 }
 

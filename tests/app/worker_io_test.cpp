@@ -482,7 +482,9 @@ TEST_F(WorkerFileTest, StoppedOrFailedBankLoadsChangeNothing) {
     window->UpdateCommands();
     MenuAction(CMD_PAL_BANK_LOAD)->trigger();
     app->Plugins().SetProgressHook(nullptr, nullptr);
-    if (c.action != kNone) EXPECT_TRUE(probe.fired);
+    if (c.action != kNone) {
+      EXPECT_TRUE(probe.fired);
+    }
     EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, original));
     EXPECT_FALSE(doc.m_histMng.CanUndo());
     EXPECT_FALSE(doc.IsModified());
@@ -551,14 +553,20 @@ TEST_F(WorkerFileTest, AFailedOrStoppedBackgroundPictureFallsBackToOneColour) {
     Watch(probe);
     ApplyBackgroundPicture(c.path);
     app->Plugins().SetProgressHook(nullptr, nullptr);
-    if (c.close) ASSERT_TRUE(probe.fired);
-    if (probe.fired) EXPECT_EQ(widthDuring, 10);
+    if (c.close) {
+      ASSERT_TRUE(probe.fired);
+    }
+    if (probe.fired) {
+      EXPECT_EQ(widthDuring, 10);
+    }
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "背景画像ファイル名：\n  " + c.path +
                                           "\n\n背景画像の読み込みに失敗しました。\n単色背景に設定します。");
     EXPECT_EQ(app->Options().m_nBgType, ENV_BG_MONO);
     EXPECT_EQ(app->Background().m_aryImg[0].m_nWidth, 1);
-    if (c.close) EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    if (c.close) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    }
   }
 }
 
@@ -734,7 +742,9 @@ TEST_F(WorkerReadTest, StoppedOrFailedReadsChangeNothing) {
     Watch(probe);
     Read(c.command, c.path);
     app->Plugins().SetProgressHook(nullptr, nullptr);
-    if (c.action != kNone) EXPECT_TRUE(probe.fired);
+    if (c.action != kNone) {
+      EXPECT_TRUE(probe.fired);
+    }
     ExpectUnchanged(c.command);
     ExpectLoaderMessage(c.path, c.codes, c.after);
     EXPECT_EQ(checked.onGui, std::vector<bool>(checked.onGui.size(), true));
