@@ -2,7 +2,6 @@
 #include "batch/rdct_run.h"
 
 #include <chrono>
-#include <thread>
 
 #include "model/img_inf.h"
 
@@ -14,7 +13,7 @@ int WaitForEngine(CColRdctEngine& engine, const RdctPoll& poll) {
       engine.RequestCancel();
       cancelled = true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    engine.WaitFor(std::chrono::milliseconds(5));
   }
   engine.Wait();
   return engine.Error();

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "batch/file_size_limit.h"
@@ -136,7 +135,7 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& given) {
       }
       bar.SetPercent(value);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    engine.WaitFor(std::chrono::milliseconds(20));
   }
   engine.Wait();
   bar.End();

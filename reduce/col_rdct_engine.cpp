@@ -119,6 +119,12 @@ void CColRdctEngine::Wait() {
   if (m_thread.joinable()) m_thread.join();
 }
 
+bool CColRdctEngine::WaitFor(std::chrono::milliseconds timeout) {
+  if (!m_thread.joinable()) return true;
+  std::unique_lock<std::mutex> lock(m_lock);
+  return m_finishedCv.wait_for(lock, timeout, [this] { return m_finished.load(); });
+}
+
 int CColRdctEngine::RunNow() {
   Release();
   m_cancel.store(false);
@@ -132,7 +138,11 @@ void CColRdctEngine::Worker() {
   if (m_nStartDelay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_nStartDelay));
   if (m_notify) m_notify(RDCT_NOTIFY_STARTED, 0, 0);
   Run();
-  m_finished.store(true);
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_finished.store(true);
+  }
+  m_finishedCv.notify_all();
   if (m_notify) {
     int value, stage;
     {

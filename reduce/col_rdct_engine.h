@@ -6,6 +6,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -72,6 +74,9 @@ class CColRdctEngine : public CColRdctPrm {
   bool Start(Notifier notifier = {});
   bool IsFinished() const { return !m_thread.joinable() || m_finished.load(); }
   void Wait();
+  // Waits until the worker finishes or `timeout` passes; returns IsFinished(). Callers that
+  // poll the progress wake the moment the run ends instead of sleeping out their interval.
+  bool WaitFor(std::chrono::milliseconds timeout);
   void RequestCancel() { m_cancel.store(true); }
   // The overall value and stage, and whether they changed since the last read.
   bool ReadProgress(int& value, int& stage);
@@ -135,6 +140,7 @@ class CColRdctEngine : public CColRdctPrm {
   int m_nProgress = 0;
   int m_nStage = RDCT_STAGE_END;
   bool m_bChanged = false;
+  std::condition_variable m_finishedCv;  // signalled under m_lock when m_finished is set
   std::thread m_thread;
   std::atomic<bool> m_finished{false};
   std::atomic<bool> m_cancel{false};

@@ -1,5 +1,6 @@
 // The reduction engine: results of palette and direct-colour runs, transparency, fixed
 // entries, levels, grouping, cancel in every stage, progress and repeatability.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -271,6 +272,22 @@ TEST(Engine, ThreadedRunNotifiesAndReportsProgress) {
   EXPECT_EQ(value, 100);
   EXPECT_EQ(stage, RDCT_STAGE_END);
   EXPECT_FALSE(engine.ReadProgress(value, stage));
+  EXPECT_NE(engine.TakeResult(), nullptr);
+}
+
+// A waiting caller wakes when the run ends, not after its whole interval, and a short wait on
+// a run that has not ended yet says so.
+TEST(Engine, WaitForWakesWhenTheRunEnds) {
+  const CImgInf src = testutil::DirectImage(32, 32);
+  CColRdctEngine engine;
+  engine.InitForImage(Prm(8), &src, 0);
+  EXPECT_TRUE(engine.WaitFor(std::chrono::milliseconds(0)));  // nothing started
+  engine.m_nStartDelay = 300;
+  ASSERT_TRUE(engine.Start());
+  EXPECT_FALSE(engine.WaitFor(std::chrono::milliseconds(1)));
+  EXPECT_TRUE(engine.WaitFor(std::chrono::minutes(5)));  // the test's time limit would end it first
+  EXPECT_TRUE(engine.IsFinished());
+  engine.Wait();
   EXPECT_NE(engine.TakeResult(), nullptr);
 }
 
