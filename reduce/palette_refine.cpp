@@ -17,89 +17,93 @@ namespace {
 // Colours per chunk: the unit whose sums are added in order, independent of the thread count.
 constexpr size_t kChunk = 8192;
 
-// The entries of a range sorted by luminance (index breaks ties), searched outward from the
-// colour's luminance with exact pruning: the same answer as a linear search for the lowest
-// index of smallest single-precision distance.
+// The entries of a range sorted by luminance (index breaks ties), kept as one array per
+// component. A search starts at an entry (the colour's previous one, or the nearest in
+// luminance), takes the run of entries whose luminance alone is no farther than that entry,
+// and measures the whole run in one pass the compiler turns into vector code: the same answer
+// as a linear search for the lowest index of smallest single-precision distance, because an
+// entry outside the run is farther in luminance alone.
 class RangeSearch {
  public:
   void Set(const CColSpcConv& conv, const RGBA* range, int n) {
     m_n = n;
-    for (int i = 0; i < n; ++i) {
-      const ColVec v = conv.To(range[i]);
-      m_sorted[i] = Entry{{v.v[0], v.v[1], v.v[2], v.v[3]}, i};
-    }
-    std::sort(m_sorted, m_sorted + n, [](const Entry& a, const Entry& b) {
-      return a.v[0] < b.v[0] || (a.v[0] == b.v[0] && a.index < b.index);
+    struct Entry {
+      ColVec v;
+      int index;
+    };
+    Entry sorted[256];
+    for (int i = 0; i < n; ++i) sorted[i] = Entry{conv.To(range[i]), i};
+    std::sort(sorted, sorted + n, [](const Entry& a, const Entry& b) {
+      return a.v.v[0] < b.v.v[0] || (a.v.v[0] == b.v.v[0] && a.index < b.index);
     });
-    for (int k = 0; k < n; ++k) m_pos[m_sorted[k].index] = k;
+    for (int k = 0; k < n; ++k) {
+      for (int j = 0; j < 4; ++j) m_c[j][k] = sorted[k].v.v[j];
+      m_index[k] = sorted[k].index;
+      m_pos[sorted[k].index] = k;
+    }
     // A colour nearer to an entry than half the distance from that entry to any other has no
     // other candidate (triangle inequality, with a margin for rounding).
-    for (int i = 0; i < n; ++i) {
-      float nearest = FLT_MAX;
-      const float* vi = m_sorted[m_pos[i]].v;
-      for (int j = 0; j < n; ++j)
-        if (j != i) nearest = std::min(nearest, Dist(vi, m_sorted[m_pos[j]].v));
-      m_alone[i] = nearest / 4.0f * 0.999f;
+    float dist[256];
+    for (int k = 0; k < n; ++k) {
+      const ColVec q = {{m_c[0][k], m_c[1][k], m_c[2][k], m_c[3][k]}};
+      Distances(q, 0, n, dist);
+      dist[k] = FLT_MAX;
+      m_alone[m_index[k]] = *std::min_element(dist, dist + n) / 4.0f * 0.999f;
     }
   }
 
   // Nearest entry of q; hint (an index or -1) is only a starting point.
   int Find(const ColVec& q, int hint, float& bestDist) const {
-    float best = FLT_MAX;
-    int result = m_n;
-    int hi;
+    int start;
     if (hint >= 0 && hint < m_n) {
-      const Entry& e = m_sorted[m_pos[hint]];
-      best = Dist(q, e.v);
-      result = hint;
-      if (best < m_alone[hint]) {
-        bestDist = best;
-        return hint;
-      }
-      hi = m_pos[hint];
-      if (m_sorted[hi].v[0] < q.v[0]) {
-        while (hi < m_n && m_sorted[hi].v[0] < q.v[0]) ++hi;
-      } else {
-        while (hi > 0 && !(m_sorted[hi - 1].v[0] < q.v[0])) --hi;
-      }
+      start = m_pos[hint];
     } else {
-      hi = int(std::lower_bound(m_sorted, m_sorted + m_n, q.v[0],
-                                [](const Entry& e, float k) { return e.v[0] < k; }) -
-               m_sorted);
+      start = int(std::lower_bound(m_c[0], m_c[0] + m_n, q.v[0]) - m_c[0]);
+      if (start == m_n) --start;
     }
-    auto visit = [&](const Entry& e) -> bool {
-      const float d0 = q.v[0] - e.v[0];
-      const float t0 = d0 * d0;
-      if (t0 > best) return false;
-      const float d1 = q.v[1] - e.v[1], d2 = q.v[2] - e.v[2], d3 = q.v[3] - e.v[3];
-      const float d = t0 + d1 * d1 + d2 * d2 + d3 * d3;
-      if (d < best || (d == best && e.index < result)) {
+    float best = Distance(q, start);
+    int result = m_index[start];
+    if (best < m_alone[result]) {
+      bestDist = best;
+      return result;
+    }
+    // Every entry of smaller distance lies in the run around start whose squared luminance
+    // difference is at most best (start itself is in it).
+    int lo = start, hi = start + 1;
+    while (lo > 0 && Square(q.v[0] - m_c[0][lo - 1]) <= best) --lo;
+    while (hi < m_n && Square(q.v[0] - m_c[0][hi]) <= best) ++hi;
+    float dist[256];
+    Distances(q, lo, hi, dist);
+    for (int k = lo; k < hi; ++k) {
+      const float d = dist[k - lo];
+      if (d < best || (d == best && m_index[k] < result)) {
         best = d;
-        result = e.index;
+        result = m_index[k];
       }
-      return true;
-    };
-    int lo = hi;
-    bool up = hi<m_n, down = lo> 0;
-    while (up || down) {
-      if (up && (!visit(m_sorted[hi]) || ++hi == m_n)) up = false;
-      if (down && (!visit(m_sorted[lo - 1]) || --lo == 0)) down = false;
     }
     bestDist = best;
     return result;
   }
 
  private:
-  struct Entry {
-    float v[4];
-    int index;
-  };
-  static float Dist(const ColVec& q, const float* v) { return Dist(q.v, v); }
-  static float Dist(const float* q, const float* v) {
-    const float d0 = q[0] - v[0], d1 = q[1] - v[1], d2 = q[2] - v[2], d3 = q[3] - v[3];
+  static float Square(float x) { return x * x; }
+  float Distance(const ColVec& q, int k) const {
+    const float d0 = q.v[0] - m_c[0][k], d1 = q.v[1] - m_c[1][k], d2 = q.v[2] - m_c[2][k],
+                d3 = q.v[3] - m_c[3][k];
     return d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3;
   }
-  Entry m_sorted[256];
+  // out[k - lo] = distance of q to sorted entry k, for k in [lo, hi).
+  void Distances(const ColVec& q, int lo, int hi, float* out) const {
+    const float q0 = q.v[0], q1 = q.v[1], q2 = q.v[2], q3 = q.v[3];
+    const float *c0 = m_c[0] + lo, *c1 = m_c[1] + lo, *c2 = m_c[2] + lo, *c3 = m_c[3] + lo;
+    const int m = hi - lo;
+    for (int k = 0; k < m; ++k) {
+      const float d0 = q0 - c0[k], d1 = q1 - c1[k], d2 = q2 - c2[k], d3 = q3 - c3[k];
+      out[k] = d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3;
+    }
+  }
+  float m_c[4][256] = {};
+  int m_index[256] = {};
   int m_pos[256] = {};
   float m_alone[256] = {};
   int m_n = 0;
