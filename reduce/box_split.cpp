@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "reduce/rdct_threads.h"
@@ -227,24 +226,21 @@ uint32_t FindSplitIndexOnThreads(const ColRec* recs, const uint32_t* order, uint
     return UINT32_MAX;
   }
   double M = 0.0;
-  std::thread total;
-  try {
-    total = std::thread([&] {
+  RunTasks(2, [&](int t) {
+    if (t == 1) {
       for (uint32_t i = 0; i < m; ++i) M += recs[order[i]].weight * recs[order[i]].proj;
       M /= W;
-    });
-  } catch (...) {
-    return UINT32_MAX;
-  }
-  double omega = 0.0, mu = 0.0;
-  for (uint32_t i = 0; i + 1 < m; ++i) {
-    const ColRec& c = recs[order[i]];
-    omega += c.weight / W;
-    mu += (c.weight / W) * c.proj;
-    omegas[i] = omega;
-    mus[i] = mu;
-  }
-  total.join();
+      return;
+    }
+    double omega = 0.0, mu = 0.0;
+    for (uint32_t i = 0; i + 1 < m; ++i) {
+      const ColRec& c = recs[order[i]];
+      omega += c.weight / W;
+      mu += (c.weight / W) * c.proj;
+      omegas[i] = omega;
+      mus[i] = mu;
+    }
+  });
   const size_t parts = size_t(std::clamp(threads, 1, 64));
   std::vector<std::pair<double, uint32_t>> bestOf(parts, {0.0, 0});
   RunBlocks(parts, int(parts), 1, [&](size_t first, size_t last, int) {
@@ -335,16 +331,10 @@ void SplitBox(ColBox& box, ColBox& out, ColRec* recs, uint32_t* order, const Rdc
   out.count = box.count - k;
   box.count = k;
   // The two parts' statistics are independent sums: on two threads when both are large.
-  std::thread other;
   if (threads > 1 && box.count >= kParallelCount && out.count >= kParallelCount) {
-    try {
-      other = std::thread([&] { ComputeBoxStats(out, recs, order, setup); });
-    } catch (...) {
-    }
-  }
-  ComputeBoxStats(box, recs, order, setup);
-  if (other.joinable())
-    other.join();
-  else
+    RunTasks(2, [&](int t) { ComputeBoxStats(t == 0 ? box : out, recs, order, setup); });
+  } else {
+    ComputeBoxStats(box, recs, order, setup);
     ComputeBoxStats(out, recs, order, setup);
+  }
 }

@@ -3,18 +3,27 @@
 // same function whichever thread runs it, and anything summed over items is summed in item
 // order by the caller, so results never depend on the thread count. Progress and the cancel
 // request are handled on the calling thread only.
+//
+// The workers are threads of a pool kept for the life of the process: a box split or a pass
+// of the refinement is too short to pay for starting threads of its own.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
-#include <vector>
 
 // The thread count of a run: n itself when 1..64, the number of cores for 0 or less.
 inline int RdctThreadCount(int n) {
   if (n <= 0) n = int(std::thread::hardware_concurrency());
   return std::clamp(n, 1, 64);
 }
+
+// Runs task(0) on the calling thread and task(1) .. task(n - 1) on pool workers, at once where
+// workers are free; a task no worker has started when the caller is done with its own runs on
+// the caller. Returns when every task has run; a task runs exactly once. Nested calls are
+// safe: a caller never waits for a task nobody has started.
+void RunTasks(int n, const std::function<void(int)>& task);
 
 // Runs fn(first, last, worker) over the items [0, count) in blocks of `block` items, on at most
 // `threads` threads (worker 0 is the calling thread, workers 1.. the others; a worker's number
@@ -38,28 +47,21 @@ bool RunBlocks(size_t count, int threads, size_t block, Fn&& fn, Progress&& prog
     done.fetch_add(last - first);
     return true;
   };
-  std::vector<std::thread> pool;
-  if (threads > 1) {
-    pool.reserve(size_t(threads - 1));
-    try {
-      for (int t = 1; t < threads; ++t)
-        pool.emplace_back([&work, t] {
-          while (work(t)) {
-          }
-        });
-    } catch (...) {
-      // Fewer workers: the calling thread does the rest.
-    }
-  }
   bool stopped = false;
-  while (work(0)) {
-    if (progress(done.load()) != 0) {
-      stopped = true;
-      stop.store(true);
-      break;
+  RunTasks(threads, [&](int t) {
+    if (t != 0) {
+      while (work(t)) {
+      }
+      return;
     }
-  }
-  for (auto& t : pool) t.join();
+    while (work(0)) {
+      if (progress(done.load()) != 0) {
+        stopped = true;
+        stop.store(true);
+        break;
+      }
+    }
+  });
   return !stopped;
 }
 
