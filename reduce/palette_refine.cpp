@@ -25,14 +25,18 @@ constexpr size_t kChunk = 8192;
 // entry outside the run is farther in luminance alone.
 class RangeSearch {
  public:
-  void Set(const CColSpcConv& conv, const RGBA* range, int n) {
-    m_n = n;
+  // All n entries of range, or with `only`, those whose flag is set (then without the
+  // shortcut of Find: such a set serves FindBelow).
+  void Set(const CColSpcConv& conv, const RGBA* range, int n, const bool* only = nullptr) {
     struct Entry {
       ColVec v;
       int index;
     };
     Entry sorted[256];
-    for (int i = 0; i < n; ++i) sorted[i] = Entry{conv.To(range[i]), i};
+    m_n = 0;
+    for (int i = 0; i < n; ++i)
+      if (!only || only[i]) sorted[m_n++] = Entry{conv.To(range[i]), i};
+    n = m_n;
     std::sort(sorted, sorted + n, [](const Entry& a, const Entry& b) {
       return a.v.v[0] < b.v.v[0] || (a.v.v[0] == b.v.v[0] && a.index < b.index);
     });
@@ -41,6 +45,7 @@ class RangeSearch {
       m_index[k] = sorted[k].index;
       m_pos[sorted[k].index] = k;
     }
+    if (only) return;
     // A colour nearer to an entry than half the distance from that entry to any other has no
     // other candidate (triangle inequality, with a margin for rounding).
     float dist[256];
@@ -74,6 +79,31 @@ class RangeSearch {
     while (hi < m_n && Square(q.v[0] - m_c[0][hi]) <= best) ++hi;
     float dist[256];
     Distances(q, lo, hi, dist);
+    for (int k = lo; k < hi; ++k) {
+      const float d = dist[k - lo];
+      if (d < best || (d == best && m_index[k] < result)) {
+        best = d;
+        result = m_index[k];
+      }
+    }
+    bestDist = best;
+    return result;
+  }
+
+  // The distance of q to entry `index` of the range (one of this set's).
+  float DistanceTo(const ColVec& q, int index) const { return Distance(q, m_pos[index]); }
+
+  // The entry of this set nearer to q than `bound`, or as near with an index below
+  // boundIndex, of smallest distance and then lowest index; boundIndex when there is none.
+  int FindBelow(const ColVec& q, float bound, int boundIndex, float& bestDist) const {
+    const int at = int(std::lower_bound(m_c[0], m_c[0] + m_n, q.v[0]) - m_c[0]);
+    int lo = at, hi = at;
+    while (lo > 0 && Square(q.v[0] - m_c[0][lo - 1]) <= bound) --lo;
+    while (hi < m_n && Square(q.v[0] - m_c[0][hi]) <= bound) ++hi;
+    float dist[256];
+    Distances(q, lo, hi, dist);
+    float best = bound;
+    int result = boundIndex;
     for (int k = lo; k < hi; ++k) {
       const float d = dist[k - lo];
       if (d < best || (d == best && m_index[k] < result)) {
@@ -137,10 +167,14 @@ class Assigner {
     return true;
   }
 
-  double Run(const RangeSearch& search, bool haveHints, EntrySums* sums) {
+  // With `moved` (the entries that moved since the last pass, flagged in isMoved), a colour
+  // whose entry stayed keeps it unless one of the moved entries is now nearer: the distances
+  // to the other unmoved entries are what they were.
+  double Run(const RangeSearch& search, bool haveHints, EntrySums* sums, const RangeSearch* moved = nullptr,
+             const bool* isMoved = nullptr) {
     const size_t chunks = m_chunkErr.size();
     RunBlocks(chunks, m_threads, 1, [&](size_t first, size_t last, int) {
-      for (size_t k = first; k < last; ++k) Chunk(search, haveHints, k);
+      for (size_t k = first; k < last; ++k) Chunk(search, haveHints, moved, isMoved, k);
     });
     double err = 0.0;
     std::fill(sums, sums + m_n, EntrySums{});
@@ -161,7 +195,7 @@ class Assigner {
   }
 
  private:
-  void Chunk(const RangeSearch& search, bool haveHints, size_t k) {
+  void Chunk(const RangeSearch& search, bool haveHints, const RangeSearch* moved, const bool* isMoved, size_t k) {
     EntrySums* part = &m_chunkSums[k * size_t(m_n)];
     std::fill(part, part + m_n, EntrySums{});
     double err = 0.0;
@@ -171,7 +205,11 @@ class Assigner {
       const ColRec& r = m_recs[i];
       if (haveHints) hint = m_assign[i];
       float d;
-      const int e = search.Find(r.vec, hint, d);
+      int e;
+      if (moved && !isMoved[hint])
+        e = moved->FindBelow(r.vec, search.DistanceTo(r.vec, hint), hint, d);
+      else
+        e = search.Find(r.vec, hint, d);
       m_assign[i] = uint8_t(e);
       hint = e;
       const double we = r.weight * double(d);
@@ -291,12 +329,25 @@ int RefineRange(const RdctSetup& setup, const ColRec* recs, size_t count, RGBA* 
   double bestErr = err;
   RGBA best[256];
   std::memcpy(best, range, sizeof(RGBA) * size_t(n));
+  RGBA before[256];  // the entries of the last pass
+  std::memcpy(before, range, sizeof(RGBA) * size_t(n));
   int rc = RDCT_OK;
   for (int it = 1; it <= maxIter; ++it) {
     if (!Update(setup, recs, sums.data(), range, c, n)) break;
     if (iterations) *iterations = it;
     search.Set(*setup.pConv, range, n);
-    err = assigner.Run(search, true, sums.data());
+    // Once few entries move, a colour whose entry stayed is checked against the moved ones only.
+    bool isMoved[256];
+    int movedCount = 0;
+    for (int e = 0; e < n; ++e) movedCount += (isMoved[e] = !(range[e] == before[e]));
+    if (movedCount * 2 <= n) {
+      RangeSearch moved;
+      moved.Set(*setup.pConv, range, n, isMoved);
+      err = assigner.Run(search, true, sums.data(), &moved, isMoved);
+    } else {
+      err = assigner.Run(search, true, sums.data());
+    }
+    std::memcpy(before, range, sizeof(RGBA) * size_t(n));
     if (err < bestErr) {
       bestErr = err;
       std::memcpy(best, range, sizeof(RGBA) * size_t(n));
