@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -152,6 +153,43 @@ TEST(PaletteRefine, SameForEveryThreadCountAndKeepsPrecision) {
     RGBA reduced = c;
     run.setup.Reduce(reduced);
     EXPECT_EQ(reduced, c);
+  }
+}
+
+// The search behind the refinement finds the nearest entry of every colour: its error is that
+// of a plain search over all entries, for palettes of every size, with entries close together
+// and a colour space whose luminance does not dominate.
+TEST(PaletteRefine, ErrorIsThatOfThePlainNearestSearch) {
+  for (int type : {0, 3}) {
+    for (int colours : {1, 2, 17, 256}) {
+      RunSetup run;
+      run.prm.m_nColSpcType = type;
+      run.prm.m_nOutColNum = colours;
+      run.Make();
+      Field f;
+      f.Make(run, 90, 70, uint32_t(type + colours));
+      f.Build(run, 0);
+      // Crowd a few entries onto the first one's neighbours.
+      for (int i = 1; i < colours && i < 6; ++i) {
+        run.palette[i] = run.palette[0];
+        run.palette[i].r = uint8_t(run.palette[i].r ^ i);
+      }
+      ColVec vec[256];
+      for (int e = 0; e < colours; ++e) vec[e] = run.conv.To(run.palette[e]);
+      double plain = 0.0;
+      for (const ColRec& r : f.recs) {
+        float best = 3.4e38f;
+        for (int e = 0; e < colours; ++e) {
+          const float d0 = r.vec.v[0] - vec[e].v[0], d1 = r.vec.v[1] - vec[e].v[1],
+                      d2 = r.vec.v[2] - vec[e].v[2], d3 = r.vec.v[3] - vec[e].v[3];
+          best = std::min(best, d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3);
+        }
+        plain += r.weight * double(best);
+      }
+      EXPECT_NEAR(RangeError(run.setup, f.recs.data(), f.recs.size(), run.palette, colours), plain,
+                  plain * 1e-12)
+          << "type " << type << " colours " << colours;
+    }
   }
 }
 
