@@ -27,6 +27,21 @@ int Collect(const std::vector<ColBox>& boxes, RGBA* range, int c, int n) {
   return i;
 }
 
+// For each colour, the entry of the range that Collect gave its box (entry c for a colour
+// whose box was left out): where the refinement's first search for it starts.
+std::vector<uint8_t> BoxEntries(const std::vector<ColBox>& boxes, const uint32_t* order, size_t count,
+                                const RGBA* range, int c, int n) {
+  std::vector<uint8_t> entries(count, uint8_t(c));
+  for (const ColBox& box : boxes) {
+    int e = -1;
+    for (int j = 0; j < n && e < 0; ++j)
+      if (range[j] == box.rep) e = j;
+    if (e < 0) continue;
+    for (uint32_t k = 0; k < box.count; ++k) entries[order[box.first + k]] = uint8_t(e);
+  }
+  return entries;
+}
+
 // The two parts of a box split ahead of its turn.
 struct Halves {
   ColBox first, second;
@@ -158,11 +173,18 @@ int BuildGroupPalette(const RdctSetup& setup, int group, const HistEntry* hist, 
   // Refinement, when asked for, of a full range with more colours than generated entries
   // (fewer colours already came back exactly).
   if (setup.nRefineIter > 0 && i == n && histCount > size_t(n - c)) {
+    std::vector<uint8_t> hints;
+    try {
+      hints = BoxEntries(boxes, order.data(), histCount, range, c, n);
+    } catch (const std::bad_alloc&) {
+      // The refinement searches without them.
+    }
     order = std::vector<uint32_t>();
     boxes = std::vector<ColBox>();
     const int percent = int(int64_t(i + doneBefore) * 100 / total);
-    const int r = RefineRange(setup, recs.data(), histCount, range, c, n, setup.nRefineIter,
-                              [&](int) { return ReportCancelled(progress, percent) ? 1 : 0; });
+    const int r = RefineRange(
+        setup, recs.data(), histCount, range, c, n, setup.nRefineIter,
+        [&](int) { return ReportCancelled(progress, percent) ? 1 : 0; }, nullptr, hints.empty() ? nullptr : hints.data());
     if (r != RDCT_OK) return r;
   }
   if (n - c > 1) SortByLuminance(range + c, range + n);

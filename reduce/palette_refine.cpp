@@ -155,10 +155,14 @@ class Assigner {
   Assigner(const ColRec* recs, size_t count, int n, int threads)
       : m_recs(recs), m_count(count), m_n(n), m_threads(threads) {}
 
-  bool Init() {
+  // hints: an entry per colour to start its first search from, or null.
+  bool Init(const uint8_t* hints = nullptr) {
     const size_t chunks = (m_count + kChunk - 1) / kChunk;
     try {
-      m_assign.assign(m_count, 0);
+      if (hints)
+        m_assign.assign(hints, hints + m_count);
+      else
+        m_assign.assign(m_count, 0);
       m_chunkSums.assign(chunks * size_t(m_n), EntrySums{});
       m_chunkErr.assign(chunks, 0.0);
     } catch (const std::bad_alloc&) {
@@ -316,16 +320,16 @@ bool Update(const RdctSetup& setup, const ColRec* recs, const EntrySums* sums, R
 }  // namespace
 
 int RefineRange(const RdctSetup& setup, const ColRec* recs, size_t count, RGBA* range, int c, int n,
-                int maxIter, const RdctProgress& progress, int* iterations) {
+                int maxIter, const RdctProgress& progress, int* iterations, const uint8_t* startHints) {
   if (iterations) *iterations = 0;
   c = std::max(c, 0);
   if (!setup.pConv || n <= c || n > 256 || count == 0 || maxIter <= 0) return RDCT_OK;
   Assigner assigner(recs, count, n, std::max(setup.nThreads, 1));
-  if (!assigner.Init()) return RDCT_NOMEM;
+  if (!assigner.Init(startHints)) return RDCT_NOMEM;
   std::vector<EntrySums> sums(size_t(n), EntrySums{});
   RangeSearch search;
   search.Set(*setup.pConv, range, n);
-  double err = assigner.Run(search, false, sums.data());
+  double err = assigner.Run(search, startHints != nullptr, sums.data());
   double bestErr = err;
   RGBA best[256];
   std::memcpy(best, range, sizeof(RGBA) * size_t(n));

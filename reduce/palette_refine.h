@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "reduce/box_split.h"
 #include "reduce/rdct_types.h"
@@ -22,9 +23,13 @@ inline constexpr int kMaxRefineIterations = 100;
 // recs[0 .. count) (vectors and weights of the group's histogram). Stops after maxIter
 // iterations, when an iteration moves nothing, or when progress returns non-zero (then it
 // returns RDCT_CANCELLED with the best palette so far in place). *iterations receives the
-// number of update steps made. Returns RDCT_OK, RDCT_NOMEM or RDCT_CANCELLED.
+// number of update steps made. startHints, when given, holds for each colour an entry index
+// below n to start its first nearest-entry search from (any index gives the same result; a good
+// guess, such as the entry of the colour's box, makes the search short). Returns RDCT_OK,
+// RDCT_NOMEM or RDCT_CANCELLED.
 int RefineRange(const RdctSetup& setup, const ColRec* recs, size_t count, RGBA* range, int c, int n,
-                int maxIter, const RdctProgress& progress = {}, int* iterations = nullptr);
+                int maxIter, const RdctProgress& progress = {}, int* iterations = nullptr,
+                const uint8_t* startHints = nullptr);
 
 // The weighted squared error of recs against the nearest of range[0 .. n) (lowest index on a
 // tie), in the run's colour space: what a refinement lowers.
