@@ -61,17 +61,20 @@ int LargestError(const std::vector<ColBox>& boxes) {
 }
 
 // Colours of a box from which splitting it ahead, on a thread of its own, pays.
-constexpr uint32_t kAheadColours = 2048;
+constexpr uint32_t kAheadColours = 256;
+// Boxes split together per thread: more than one evens out their sizes and spreads the cost of
+// handing them to the threads.
+constexpr int kAheadPerThread = 2;
 
 // On several threads, splits the chosen box together with the boxes of highest error after it
-// (one per further thread), those ahead of their turn; each split then runs on one thread.
-// Returns false, having done nothing, when there is no such box worth it or the chosen box is
-// much larger than they are (its own split on every thread is then faster).
+// (kAheadPerThread per thread in all), those ahead of their turn; each split then runs on one
+// thread. Returns false, having done nothing, when there is no such box worth it or the chosen
+// box is much larger than they are (its own split on every thread is then faster).
 bool SplitWithOthers(const RdctSetup& setup, std::vector<ColBox>& boxes,
                      std::vector<std::unique_ptr<Halves>>& ahead, int chosen, ColRec* recs, uint32_t* order) {
   if (setup.nThreads < 2) return false;
   std::vector<int> others;
-  for (int t = 1; t < setup.nThreads; ++t) {
+  for (int t = 1; t < setup.nThreads * kAheadPerThread; ++t) {
     int next = -1;
     double best = 0.0;
     for (size_t b = 0; b + 1 < boxes.size(); ++b)
@@ -81,7 +84,7 @@ bool SplitWithOthers(const RdctSetup& setup, std::vector<ColBox>& boxes,
         next = int(b);
       }
     if (next < 0 || boxes[size_t(next)].count < kAheadColours ||
-        boxes[size_t(next)].count * 4 < boxes[size_t(chosen)].count)
+        boxes[size_t(next)].count * 8 < boxes[size_t(chosen)].count)
       break;
     others.push_back(next);
   }
@@ -95,7 +98,7 @@ bool SplitWithOthers(const RdctSetup& setup, std::vector<ColBox>& boxes,
   }
   RdctSetup one = setup;
   one.nThreads = 1;
-  RunBlocks(others.size() + 1, int(others.size()) + 1, 1, [&](size_t first, size_t last, int) {
+  RunBlocks(others.size() + 1, setup.nThreads, 1, [&](size_t first, size_t last, int) {
     for (size_t k = first; k < last; ++k) {
       if (k == 0)
         SplitBox(boxes[size_t(chosen)], boxes.back(), recs, order, one);

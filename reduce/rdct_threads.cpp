@@ -29,16 +29,18 @@ class WorkerPool {
     for (auto& t : m_workers) t.join();
   }
 
-  // Queues job, first starting workers until there are `want` (as far as the system gives
-  // them). A job no worker ever takes is harmless: the tasks it offers are run by their caller.
-  void Post(std::function<void()> job, size_t want) {
+  // Queues job, first starting a worker when none is free for it (as far as the system gives
+  // one). A job no worker ever takes is harmless: the tasks it offers are run by their caller.
+  void Post(std::function<void()> job) {
     {
       std::lock_guard<std::mutex> lock(m_lock);
-      want = std::min(want, kMaxWorkers);
-      try {
-        while (m_workers.size() < want) m_workers.emplace_back([this] { Loop(); });
-      } catch (...) {
-        // Fewer workers than wanted.
+      if (m_idle <= m_jobs.size() && m_workers.size() < kMaxWorkers) {
+        try {
+          m_workers.emplace_back([this] { Loop(); });
+          ++m_idle;
+        } catch (...) {
+          // One worker fewer.
+        }
       }
       if (m_workers.empty()) return;
       m_jobs.push_back(std::move(job));
@@ -64,8 +66,12 @@ class WorkerPool {
         job = std::move(m_jobs.front());
         m_jobs.pop_front();
         m_queued.fetch_sub(1, std::memory_order_relaxed);
+        --m_idle;
       }
       job();
+      job = nullptr;
+      std::lock_guard<std::mutex> lock(m_lock);
+      ++m_idle;
     }
   }
 
@@ -76,6 +82,7 @@ class WorkerPool {
   std::deque<std::function<void()>> m_jobs;
   std::vector<std::thread> m_workers;
   std::atomic<int> m_queued{0};  // jobs in m_jobs
+  size_t m_idle = 0;             // workers not running a job
   bool m_stop = false;
 };
 
@@ -123,8 +130,7 @@ void RunTasks(int n, const std::function<void(int)>& task) {
               --set->running;
             }
             set->finished.notify_all();
-          },
-          size_t(n - 1));
+          });
     } catch (...) {
       // Not posted: the caller runs it below.
     }
