@@ -25,6 +25,15 @@ uint64_t ProjKey(double p) {
   return (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
 }
 
+// The projection a key was made from (zero comes back positive, which no sum of the split
+// can tell from negative zero: sums start at positive zero).
+double KeyProj(uint64_t key) {
+  const uint64_t u = (key >> 63) ? (key & ~(uint64_t(1) << 63)) : ~key;
+  double p;
+  std::memcpy(&p, &u, sizeof p);
+  return p;
+}
+
 struct Keyed {
   uint64_t key;
   uint32_t id;
@@ -213,11 +222,28 @@ inline double SplitScore(double omega, double mu, double M) {
   return omega * (1.0 - omega) * d * d;
 }
 
-// FindSplitIndex on threads: the total and the running sums are made at once (each in
+// The colours of a box in the order of their projections, read through the order array.
+struct OrderView {
+  const ColRec* recs;
+  const uint32_t* order;
+  double Weight(uint32_t i) const { return recs[order[i]].weight; }
+  double Proj(uint32_t i) const { return recs[order[i]].proj; }
+};
+
+// The same read through the sorted keys, which hold the projections: the colours' records are
+// only read, so threads splitting other boxes never share a cache line being written.
+struct KeyedView {
+  const ColRec* recs;
+  const Keyed* keyed;
+  double Weight(uint32_t i) const { return recs[keyed[i].id].weight; }
+  double Proj(uint32_t i) const { return KeyProj(keyed[i].key); }
+};
+
+// The split index on threads: the total and the running sums are made at once (each in
 // order, on a thread of its own), then the scores of parts of the box on every thread; the
 // first colour of highest score wins as in the one-thread loop.
-uint32_t FindSplitIndexOnThreads(const ColRec* recs, const uint32_t* order, uint32_t m, double W,
-                                 int threads) {
+template <class View>
+uint32_t FindSplitIndexOnThreads(const View& v, uint32_t m, double W, int threads) {
   std::unique_ptr<double[]> omegas, mus;
   try {
     omegas.reset(new double[m - 1]);
@@ -228,15 +254,15 @@ uint32_t FindSplitIndexOnThreads(const ColRec* recs, const uint32_t* order, uint
   double M = 0.0;
   RunTasks(2, [&](int t) {
     if (t == 1) {
-      for (uint32_t i = 0; i < m; ++i) M += recs[order[i]].weight * recs[order[i]].proj;
+      for (uint32_t i = 0; i < m; ++i) M += v.Weight(i) * v.Proj(i);
       M /= W;
       return;
     }
     double omega = 0.0, mu = 0.0;
     for (uint32_t i = 0; i + 1 < m; ++i) {
-      const ColRec& c = recs[order[i]];
-      omega += c.weight / W;
-      mu += (c.weight / W) * c.proj;
+      const double w = v.Weight(i);
+      omega += w / W;
+      mu += (w / W) * v.Proj(i);
       omegas[i] = omega;
       mus[i] = mu;
     }
@@ -269,26 +295,24 @@ uint32_t FindSplitIndexOnThreads(const ColRec* recs, const uint32_t* order, uint
   return k;
 }
 
-}  // namespace
-
-uint32_t FindSplitIndex(const ColRec* recs, const uint32_t* order, uint32_t m, double totalWeight,
-                        int threads) {
+template <class View>
+uint32_t FindSplit(const View& v, uint32_t m, double totalWeight, int threads) {
   if (m < 2) return 0;
   if (m == 2) return 1;
   const double W = totalWeight;
   if (threads > 1 && m >= kParallelCount) {
-    const uint32_t k = FindSplitIndexOnThreads(recs, order, m, W, threads);
+    const uint32_t k = FindSplitIndexOnThreads(v, m, W, threads);
     if (k != UINT32_MAX) return k == 0 ? m / 2 : k;
   }
   double M = 0.0;
-  for (uint32_t i = 0; i < m; ++i) M += recs[order[i]].weight * recs[order[i]].proj;
+  for (uint32_t i = 0; i < m; ++i) M += v.Weight(i) * v.Proj(i);
   M /= W;
   double omega = 0.0, mu = 0.0, best = 0.0;
   uint32_t k = 0;
   for (uint32_t i = 0; i + 1 < m; ++i) {
-    const ColRec& c = recs[order[i]];
-    omega += c.weight / W;
-    mu += (c.weight / W) * c.proj;
+    const double w = v.Weight(i);
+    omega += w / W;
+    mu += (w / W) * v.Proj(i);
     const double q = SplitScore(omega, mu, M);
     if (q > best) {
       best = q;
@@ -296,6 +320,13 @@ uint32_t FindSplitIndex(const ColRec* recs, const uint32_t* order, uint32_t m, d
     }
   }
   return k == 0 ? m / 2 : k;
+}
+
+}  // namespace
+
+uint32_t FindSplitIndex(const ColRec* recs, const uint32_t* order, uint32_t m, double totalWeight,
+                        int threads) {
+  return FindSplit(OrderView{recs, order}, m, totalWeight, threads);
 }
 
 void SplitBox(ColBox& box, ColBox& out, ColRec* recs, uint32_t* order, const RdctSetup& setup) {
@@ -309,23 +340,27 @@ void SplitBox(ColBox& box, ColBox& out, ColRec* recs, uint32_t* order, const Rdc
   if (!scratch) keyed.reset();
   RunBlocks(box.count, threads, kParallelCount, [&](size_t first, size_t last, int) {
     for (size_t i = first; i < last; ++i) {
-      ColRec& c = recs[ids[i]];
+      const ColRec& c = recs[ids[i]];
       double p = 0.0;
       for (int k = 0; k < 4; ++k) p += box.axis[k] * (double(c.vec.v[k]) - double(box.mean[k]));
-      c.proj = p;
-      if (keyed) keyed[i] = Keyed{ProjKey(p), ids[i]};
+      if (keyed)
+        keyed[i] = Keyed{ProjKey(p), ids[i]};
+      else
+        recs[ids[i]].proj = p;
     }
   });
+  uint32_t k;
   if (keyed) {
     RadixSort(keyed.get(), scratch.get(), box.count, threads);
+    scratch.reset();
     for (uint32_t i = 0; i < box.count; ++i) ids[i] = keyed[i].id;
+    k = FindSplit(KeyedView{recs, keyed.get()}, box.count, box.weight, threads);
+    keyed.reset();
   } else {
     std::stable_sort(ids, ids + box.count,
                      [recs](uint32_t a, uint32_t b) { return recs[a].proj < recs[b].proj; });
+    k = FindSplitIndex(recs, ids, box.count, box.weight, threads);
   }
-  keyed.reset();
-  scratch.reset();
-  const uint32_t k = FindSplitIndex(recs, ids, box.count, box.weight, threads);
   out = ColBox{};
   out.first = box.first + k;
   out.count = box.count - k;

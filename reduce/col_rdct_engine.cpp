@@ -336,7 +336,7 @@ int CColRdctEngine::BuildPalette(const PixelRec* recs, const std::vector<size_t>
     const int s = grp.m_nStart;
     const int c = std::max(m_nFixed - s, 0);
     if (s < 0 || grp.m_nCount - c <= 0 || s + grp.m_nCount > 256) continue;
-    if (!MakeGroupHistogram(recs, runs.data(), runs.size() - 1, g, m_aPal + s, c, hists[size_t(g)]))
+    if (!MakeGroupHistogram(recs, runs.data(), runs.size() - 1, g, m_aPal + s, c, hists[size_t(g)], setup.nThreads))
       return RDCT_NOMEM;
     if (Cancelled()) return RDCT_CANCELLED;
   }

@@ -94,6 +94,62 @@ class GroupHistogram {
   uint32_t m_prev = 0;
 };
 
+// One run's part of a merge: the records [begin, end) of a sorted run.
+struct MergeRange {
+  size_t begin, end;
+};
+
+// The first position in the sorted records [first, last) whose colour is key or above.
+size_t LowerBound(const PixelRec* recs, size_t first, size_t last, uint64_t key) {
+  return size_t(std::lower_bound(recs + first, recs + last, key,
+                                 [](const PixelRec& r, uint64_t k) { return r.Colour() < k; }) -
+                recs);
+}
+
+// The histogram of the records of several sorted ranges, merged by colour through a heap of
+// (colour, range) pairs, one pair per range, taking every record of that colour from the range
+// at once. Weights are whole numbers, so their double sums do not depend on the order they are
+// added in. Returns false when memory runs out.
+bool MergeRuns(const PixelRec* recs, const std::vector<MergeRange>& ranges, int group, const RGBA* fixed,
+               int fixedCount, std::vector<HistEntry>& hist) {
+  struct Head {
+    uint32_t colour;
+    size_t run;
+  };
+  const auto later = [](const Head& a, const Head& b) {
+    return a.colour > b.colour || (a.colour == b.colour && a.run > b.run);
+  };
+  try {
+    std::vector<size_t> pos;
+    std::vector<Head> heap;
+    pos.reserve(ranges.size());
+    heap.reserve(ranges.size());
+    for (size_t k = 0; k < ranges.size(); ++k) {
+      pos.push_back(ranges[k].begin);
+      if (ranges[k].begin < ranges[k].end) heap.push_back(Head{recs[ranges[k].begin].Colour(), k});
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    GroupHistogram out(group, fixed, fixedCount, hist);
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      const Head h = heap.back();
+      heap.pop_back();
+      size_t i = pos[h.run];
+      const size_t end = ranges[h.run].end;
+      for (; i < end && recs[i].Colour() == h.colour; ++i) out.Add(recs[i]);
+      pos[h.run] = i;
+      if (i < end) {
+        heap.push_back(Head{recs[i].Colour(), h.run});
+        std::push_heap(heap.begin(), heap.end(), later);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    hist.clear();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int SortPixelRecordsInPlace(PixelRec* recs, size_t count, int threads, const RdctProgress& progress) {
@@ -185,40 +241,60 @@ int SortPixelRecordRuns(PixelRec* recs, size_t count, int threads, std::vector<s
 }
 
 bool MakeGroupHistogram(const PixelRec* recs, const size_t* bounds, size_t runs, int group, const RGBA* fixed,
-                        int fixedCount, std::vector<HistEntry>& hist) {
+                        int fixedCount, std::vector<HistEntry>& hist, int threads) {
   if (runs == 1)
     return MakeGroupHistogram(recs + bounds[0], bounds[1] - bounds[0], group, fixed, fixedCount, hist);
-  // Runs are merged by colour through a heap of (colour, run) pairs, one pair per run, taking
-  // every record of that colour from the run at once. Weights are whole numbers, so their
-  // double sums do not depend on the order they are added in.
-  struct Head {
-    uint32_t colour;
-    size_t run;
-  };
-  const auto later = [](const Head& a, const Head& b) {
-    return a.colour > b.colour || (a.colour == b.colour && a.run > b.run);
-  };
-  std::vector<size_t> pos;
-  std::vector<Head> heap;
+  // The colours are cut into ranges at even steps through the longest run; each range of
+  // every run is merged on a thread of its own, and the ranges' histograms follow each other in
+  // colour order.
+  const size_t total = bounds[runs] - bounds[0];
+  const size_t parts = total < kMinRunLength ? 1 : size_t(std::clamp(threads, 1, 64));
+  size_t longest = 0;
+  for (size_t k = 1; k < runs; ++k)
+    if (bounds[k + 1] - bounds[k] > bounds[longest + 1] - bounds[longest]) longest = k;
+  std::vector<std::vector<MergeRange>> ranges;
+  std::vector<std::vector<HistEntry>> partHist;
   try {
-    pos.assign(bounds, bounds + runs);
-    heap.reserve(runs);
-    for (size_t k = 0; k < runs; ++k)
-      if (bounds[k] < bounds[k + 1]) heap.push_back(Head{recs[bounds[k]].Colour(), k});
-    std::make_heap(heap.begin(), heap.end(), later);
-    GroupHistogram out(group, fixed, fixedCount, hist);
-    while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), later);
-      const Head h = heap.back();
-      heap.pop_back();
-      size_t i = pos[h.run];
-      const size_t end = bounds[h.run + 1];
-      for (; i < end && recs[i].Colour() == h.colour; ++i) out.Add(recs[i]);
-      pos[h.run] = i;
-      if (i < end) {
-        heap.push_back(Head{recs[i].Colour(), h.run});
-        std::push_heap(heap.begin(), heap.end(), later);
-      }
+    ranges.resize(parts);
+    partHist.resize(parts);
+    std::vector<uint64_t> cuts(parts + 1);
+    cuts[0] = 0;
+    cuts[parts] = uint64_t(1) << 32;
+    const size_t length = bounds[longest + 1] - bounds[longest];
+    for (size_t p = 1; p < parts; ++p) cuts[p] = recs[bounds[longest] + length * p / parts].Colour();
+    for (size_t p = 0; p < parts; ++p)
+      for (size_t k = 0; k < runs; ++k)
+        ranges[p].push_back(MergeRange{LowerBound(recs, bounds[k], bounds[k + 1], cuts[p]),
+                                       LowerBound(recs, bounds[k], bounds[k + 1], cuts[p + 1])});
+  } catch (const std::bad_alloc&) {
+    hist.clear();
+    return false;
+  }
+  std::atomic<bool> ok{true};
+  RunBlocks(parts, int(parts), 1, [&](size_t first, size_t last, int) {
+    for (size_t p = first; p < last; ++p) {
+      // Built in a vector of this thread's own: the parts' vectors share cache lines.
+      std::vector<HistEntry> own;
+      if (!MergeRuns(recs, ranges[p], group, fixed, fixedCount, own)) ok.store(false);
+      partHist[p].swap(own);
+    }
+  });
+  if (!ok.load()) {
+    hist.clear();
+    return false;
+  }
+  if (parts == 1) {
+    hist.swap(partHist[0]);
+    return true;
+  }
+  try {
+    size_t entries = 0;
+    for (const auto& h : partHist) entries += h.size();
+    hist.clear();
+    hist.reserve(entries);
+    for (auto& h : partHist) {
+      hist.insert(hist.end(), h.begin(), h.end());
+      h = std::vector<HistEntry>();
     }
   } catch (const std::bad_alloc&) {
     hist.clear();

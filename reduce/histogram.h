@@ -28,10 +28,11 @@ int SortPixelRecordsInPlace(PixelRec* recs, size_t count, int threads = 1, const
 int SortPixelRecordRuns(PixelRec* recs, size_t count, int threads, std::vector<size_t>& bounds,
                         const RdctProgress& progress = {});
 
-// The histogram of group g from records sorted as runs (bounds[0 .. runs]), merged by colour:
-// the same histogram as from one sorted array of the same records.
+// The histogram of group g from records sorted as runs (bounds[0 .. runs]), merged by colour
+// (ranges of colours on up to `threads` threads): the same histogram as from one sorted array
+// of the same records.
 bool MakeGroupHistogram(const PixelRec* recs, const size_t* bounds, size_t runs, int group, const RGBA* fixed,
-                        int fixedCount, std::vector<HistEntry>& hist);
+                        int fixedCount, std::vector<HistEntry>& hist, int threads = 1);
 
 // The histogram of group g from sorted records: records of other groups and transparent
 // records are passed over, and colours equal (all four bytes) to one of the fixed colours are

@@ -1,6 +1,7 @@
 // The pool of worker threads the reduction stages share, and running tasks on it.
 #include "reduce/rdct_threads.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -29,12 +30,11 @@ class WorkerPool {
     for (auto& t : m_workers) t.join();
   }
 
-  // Queues job, first starting a worker when none is free for it (as far as the system gives
-  // one). A job no worker ever takes is harmless: the tasks it offers are run by their caller.
+  // Queues job, first starting a worker when none is free (as far as the system gives one). A job no worker ever takes is harmless: the tasks it offers are run by their caller.
   void Post(std::function<void()> job) {
     {
       std::lock_guard<std::mutex> lock(m_lock);
-      if (m_idle <= m_jobs.size() && m_workers.size() < kMaxWorkers) {
+      if (m_idle == 0 && m_workers.size() < kMaxWorkers) {
         try {
           m_workers.emplace_back([this] { Loop(); });
           ++m_idle;
@@ -56,8 +56,11 @@ class WorkerPool {
     for (;;) {
       // A stage posts its next job within microseconds of the last one: a worker that has
       // just finished watches for it a little while before it sleeps, sparing the wake-up.
-      for (int spin = 0; spin < kSpins && m_queued.load(std::memory_order_acquire) == 0; ++spin)
-        std::this_thread::yield();
+      const auto until = std::chrono::steady_clock::now() + kWatch;
+      for (int spin = 1; m_queued.load(std::memory_order_acquire) == 0; ++spin) {
+        Pause();
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+      }
       std::function<void()> job;
       {
         std::unique_lock<std::mutex> lock(m_lock);
@@ -75,7 +78,14 @@ class WorkerPool {
     }
   }
 
-  static constexpr int kSpins = 2000;
+  static constexpr std::chrono::microseconds kWatch{500};
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+  }
 
   std::mutex m_lock;
   std::condition_variable m_wake;

@@ -50,9 +50,13 @@ TEST(Histogram, InPlaceSortGivesTheHistogramsOfTheCopy) {
       std::vector<HistEntry> want, got, merged;
       ASSERT_TRUE(MakeGroupHistogram(copy.data(), copy.size(), g, fixed, 2, want));
       ASSERT_TRUE(MakeGroupHistogram(recs.data(), recs.size(), g, fixed, 2, got));
-      ASSERT_TRUE(MakeGroupHistogram(runs.data(), bounds.data(), bounds.size() - 1, g, fixed, 2, merged));
       EXPECT_TRUE(SameHistogram(want, got)) << c.count << " records, group " << g;
-      EXPECT_TRUE(SameHistogram(want, merged)) << c.count << " records in runs, group " << g;
+      for (int mergeThreads : {1, 2, 7}) {
+        ASSERT_TRUE(MakeGroupHistogram(runs.data(), bounds.data(), bounds.size() - 1, g, fixed, 2, merged,
+                                       mergeThreads));
+        EXPECT_TRUE(SameHistogram(want, merged))
+            << c.count << " records in runs merged on " << mergeThreads << " threads, group " << g;
+      }
     }
   }
 }
