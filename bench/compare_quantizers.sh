@@ -8,7 +8,7 @@
 # (ImageMagick compare), mean time per image and its ratio to pngquant's in the same run, and
 # the peak resident memory (GNU time), also per pixel for the large image.
 #
-#   bash bench/compare_quantizers.sh [runs per image, default 3]
+#   bash bench/compare_quantizers.sh [runs per image, default 3; the best counts]
 #   QUOVEX_BASELINE_CLI=path/to/older/quovo-cli adds a row for that binary (default mode).
 #   QUOVEX_BENCH_NO_MAGICK=1 leaves ImageMagick's quantiser out (its PSNR judge stays).
 #   QUOVEX_BENCH_BIG_RUNS=N runs each reduction of the large image N times (default 1);
@@ -41,48 +41,58 @@ big_runs=${QUOVEX_BENCH_BIG_RUNS:-1}
 big_tools=()
 for tool in "${tools[@]}"; do [ "$tool" != imagemagick ] && big_tools+=("$tool"); done
 
-# run TOOL N IMAGE OUT: one reduction, quietly.
-run() {
+# command TOOL N IMAGE OUT: sets argv to the command line of one reduction.
+command_of() {
   case "$1" in
-    quovo) "$cli" reduce "$3" "$4" --colors "$2" --dither none ;;
-    quovo-1t) "$cli" reduce "$3" "$4" --colors "$2" --dither none --threads 1 ;;
-    quovo-refine) "$cli" reduce "$3" "$4" --colors "$2" --dither none --refine ;;
+    quovo) argv=("$cli" reduce "$3" "$4" --colors "$2" --dither none) ;;
+    quovo-1t) argv=("$cli" reduce "$3" "$4" --colors "$2" --dither none --threads 1) ;;
+    quovo-refine) argv=("$cli" reduce "$3" "$4" --colors "$2" --dither none --refine) ;;
     quovo-refine-rgb)
-      "$cli" reduce "$3" "$4" --colors "$2" --dither none --refine --colour-space uniform --luma-chroma -0.5 ;;
-    baseline) "$baseline" reduce "$3" "$4" --colors "$2" --dither none ;;
-    pngquant) pngquant --speed 4 --nofs --force --output "$4" "$2" "$3" ;;
-    imagemagick) convert "$3" +dither -colors "$2" "$4" ;;
+      argv=("$cli" reduce "$3" "$4" --colors "$2" --dither none --refine --colour-space uniform --luma-chroma -0.5) ;;
+    baseline) argv=("$baseline" reduce "$3" "$4" --colors "$2" --dither none) ;;
+    pngquant) argv=(pngquant --speed 4 --nofs --force --output "$4" "$2" "$3") ;;
+    imagemagick) argv=(convert "$3" +dither -colors "$2" "$4") ;;
   esac
 }
 
 declare -A secs psnr peak
 # measure SET RUNS IMAGES...: fills secs, psnr and peak for every tool and colour count under SET.
+# The tools take turns run by run, so that a slow moment of the machine falls on all of them;
+# each image counts with its best run, timed to the microsecond.
 measure() {
   local set=$1 runs=$2
   shift 2
   local images=("$@")
   for n in 16 64 256; do
-    for tool in "${set_tools[@]}"; do
-      local total_t=0 total_p=0 max_m=0
-      for img in "${images[@]}"; do
-        local out="$work/out.png" best=""
-        for ((r = 0; r < runs; r++)); do
-          /usr/bin/time -f "%e %M" -o "$work/time" \
-            bash -c "$(declare -f run); cli='$cli'; baseline='$baseline'; run $tool $n '$img' '$out'" \
-            >/dev/null 2>"$work/err" || { echo "$tool failed on $img: $(cat "$work/err")" >&2; exit 1; }
-          read -r t m <"$work/time"
-          if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-          [ "$m" -gt "$max_m" ] && max_m=$m
+    local -A total_t=() total_p=() max_m=()
+    for img in "${images[@]}"; do
+      local -A best=()
+      for ((r = 0; r < runs; r++)); do
+        for tool in "${set_tools[@]}"; do
+          local start end t m argv
+          command_of "$tool" "$n" "$img" "$work/out-$tool.png"
+          start=${EPOCHREALTIME/./}
+          /usr/bin/time -f "%M" -o "$work/time" "${argv[@]}" >/dev/null 2>"$work/err" ||
+            { echo "$tool failed on $img: $(cat "$work/err")" >&2; exit 1; }
+          end=${EPOCHREALTIME/./}
+          t=$((end - start))
+          read -r m <"$work/time"
+          if [ -z "${best[$tool]:-}" ] || [ "$t" -lt "${best[$tool]}" ]; then best[$tool]=$t; fi
+          if [ "$m" -gt "${max_m[$tool]:-0}" ]; then max_m[$tool]=$m; fi
         done
-        local p
-        p=$( (compare -metric PSNR "$img" "$out" null: 2>&1 || true) | awk '{print $1}')
-        total_t=$(awk "BEGIN{print $total_t + $best}")
-        total_p=$(awk "BEGIN{print $total_p + $p}")
       done
-      local count=${#images[@]}
-      secs[$set$tool$n]=$(awk "BEGIN{printf \"%.3f\", $total_t / $count}")
-      psnr[$set$tool$n]=$(awk "BEGIN{printf \"%.2f\", $total_p / $count}")
-      peak[$set$tool$n]=$max_m
+      for tool in "${set_tools[@]}"; do
+        local p
+        p=$( (compare -metric PSNR "$img" "$work/out-$tool.png" null: 2>&1 || true) | awk '{print $1}')
+        total_t[$tool]=$((${total_t[$tool]:-0} + ${best[$tool]}))
+        total_p[$tool]=$(awk "BEGIN{print ${total_p[$tool]:-0} + $p}")
+      done
+    done
+    local count=${#images[@]}
+    for tool in "${set_tools[@]}"; do
+      secs[$set$tool$n]=$(awk "BEGIN{printf \"%.3f\", ${total_t[$tool]} / $count / 1e6}")
+      psnr[$set$tool$n]=$(awk "BEGIN{printf \"%.2f\", ${total_p[$tool]} / $count}")
+      peak[$set$tool$n]=${max_m[$tool]}
     done
   done
 }
