@@ -220,7 +220,8 @@ TEST_F(ReduceCommandTest, RefineBoxIsStoredAndRefinesLikeTheCommandLine) {
 }
 
 TEST_F(ReduceCommandTest, CancelAtEachStageLeavesNoDocument) {
-  CQuovoDoc* source = OpenImage(NoiseImage(1536, 1536, 3), "noise");
+  // Large enough that every stage, on two cores, lasts several of the dialog's 15 ms polls.
+  CQuovoDoc* source = OpenImage(NoiseImage(3072, 3072, 3), "noise");
   const CImgInf original = source->Content();
   struct Case {
     int colours;
