@@ -72,9 +72,26 @@ class RangeSearch {
       bestDist = best;
       return result;
     }
-    // Every entry of smaller distance lies in the run around start whose squared luminance
-    // difference is at most best (start itself is in it).
-    int lo = start, hi = start + 1;
+    return Nearest(q, start, start + 1, best, result, bestDist);
+  }
+
+  // The distance of q to entry `index` of the range (one of this set's).
+  float DistanceTo(const ColVec& q, int index) const { return Distance(q, m_pos[index]); }
+
+  // The entry of this set nearer to q than `bound`, or as near with an index below
+  // boundIndex, of smallest distance and then lowest index; boundIndex when there is none.
+  int FindBelow(const ColVec& q, float bound, int boundIndex, float& bestDist) const {
+    const int at = int(std::lower_bound(m_c[0], m_c[0] + m_n, q.v[0]) - m_c[0]);
+    return Nearest(q, at, at, bound, boundIndex, bestDist);
+  }
+
+ private:
+  static float Square(float x) { return x * x; }
+
+  // The smallest of (best, result) and the (distance, index) of every entry in the run around
+  // [lo, hi) whose squared luminance difference from q is at most best, distance first, then
+  // index. Entries outside the run are farther in luminance alone.
+  int Nearest(const ColVec& q, int lo, int hi, float best, int result, float& bestDist) const {
     while (lo > 0 && Square(q.v[0] - m_c[0][lo - 1]) <= best) --lo;
     while (hi < m_n && Square(q.v[0] - m_c[0][hi]) <= best) ++hi;
     float dist[256];
@@ -89,34 +106,6 @@ class RangeSearch {
     bestDist = best;
     return result;
   }
-
-  // The distance of q to entry `index` of the range (one of this set's).
-  float DistanceTo(const ColVec& q, int index) const { return Distance(q, m_pos[index]); }
-
-  // The entry of this set nearer to q than `bound`, or as near with an index below
-  // boundIndex, of smallest distance and then lowest index; boundIndex when there is none.
-  int FindBelow(const ColVec& q, float bound, int boundIndex, float& bestDist) const {
-    const int at = int(std::lower_bound(m_c[0], m_c[0] + m_n, q.v[0]) - m_c[0]);
-    int lo = at, hi = at;
-    while (lo > 0 && Square(q.v[0] - m_c[0][lo - 1]) <= bound) --lo;
-    while (hi < m_n && Square(q.v[0] - m_c[0][hi]) <= bound) ++hi;
-    float dist[256];
-    Distances(q, lo, hi, dist);
-    float best = bound;
-    int result = boundIndex;
-    for (int k = lo; k < hi; ++k) {
-      const float d = dist[k - lo];
-      if (d < best || (d == best && m_index[k] < result)) {
-        best = d;
-        result = m_index[k];
-      }
-    }
-    bestDist = best;
-    return result;
-  }
-
- private:
-  static float Square(float x) { return x * x; }
   float Distance(const ColVec& q, int k) const {
     const float d0 = q.v[0] - m_c[0][k], d1 = q.v[1] - m_c[1][k], d2 = q.v[2] - m_c[2][k],
                 d3 = q.v[3] - m_c[3][k];

@@ -99,10 +99,8 @@ class WorkerPool {
 // The tasks of one RunTasks call. A worker that comes late finds every task taken and touches
 // nothing of the caller's, which may be gone by then.
 struct TaskSet {
-  explicit TaskSet(int n) : taken(new std::atomic<bool>[size_t(n)]) {
-    for (int i = 0; i < n; ++i) taken[i].store(false);
-  }
-  std::unique_ptr<std::atomic<bool>[]> taken;
+  explicit TaskSet(int n) : taken(size_t(n), false) {}
+  std::vector<bool> taken;  // under lock
   const std::function<void(int)>* task = nullptr;
   std::mutex lock;
   std::condition_variable finished;
@@ -131,7 +129,8 @@ void RunTasks(int n, const std::function<void(int)>& task) {
           [set, i] {
             {
               std::lock_guard<std::mutex> lock(set->lock);
-              if (set->taken[i].exchange(true)) return;
+              if (set->taken[size_t(i)]) return;
+              set->taken[size_t(i)] = true;
               ++set->running;
             }
             (*set->task)(i);
@@ -150,7 +149,8 @@ void RunTasks(int n, const std::function<void(int)>& task) {
     bool mine;
     {
       std::lock_guard<std::mutex> lock(set->lock);
-      mine = !set->taken[i].exchange(true);
+      mine = !set->taken[size_t(i)];
+      set->taken[size_t(i)] = true;
     }
     if (mine) task(i);
   }
