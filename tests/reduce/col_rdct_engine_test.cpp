@@ -285,7 +285,10 @@ TEST(Engine, WaitForWakesWhenTheRunEnds) {
   engine.m_nStartDelay = 300;
   ASSERT_TRUE(engine.Start());
   EXPECT_FALSE(engine.WaitFor(std::chrono::milliseconds(1)));
-  EXPECT_TRUE(engine.WaitFor(std::chrono::minutes(5)));  // the test's time limit would end it first
+  // A wait that slept out its whole timeout would take ten minutes; the run takes well under one.
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(engine.WaitFor(std::chrono::minutes(10)));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::minutes(2));
   EXPECT_TRUE(engine.IsFinished());
   engine.Wait();
   EXPECT_NE(engine.TakeResult(), nullptr);
