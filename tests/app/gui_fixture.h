@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
-#include "app/app_dialogs.h"
-#include "app/child_frame.h"
-#include "app/command_actions.h"
-#include "app/image_view.h"
-#include "app/main_window.h"
+#include "app/frame/app_context.h"
+#include "app/frame/app_dialogs.h"
+#include "app/frame/child_frame.h"
+#include "app/frame/command_actions.h"
+#include "app/frame/main_window.h"
+#include "app/view/image_view.h"
 #include "document/quovo_doc.h"
 #include "formats/filter_list.h"
 #include "formats/host_result.h"

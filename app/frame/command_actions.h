@@ -1,0 +1,48 @@
+// CommandActions: the one set of QActions of the program, made once from the menu table, and
+// the menus built from the same actions. The update function sets every action's enabled and
+// checked state (and the undo and redo texts) from the command targets.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/frame/command_target.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+struct MenuEntry;
+
+class CommandActions : public QObject {
+  Q_OBJECT
+ public:
+  explicit CommandActions(QWidget* owner);
+
+  QAction* Action(int id) const;
+  const std::map<int, QAction*>& Actions() const { return m_actions; }
+  // Fills the menu bar from the main menu table.
+  void BuildMenuBar(QMenuBar* bar);
+  // The context popup `index` (0 "イメージ用", 1 "パレット用").
+  QMenu* BuildPopup(int index, QWidget* parent);
+  // Recent-file entries in place of "最近使ったﾌｧｲﾙ".
+  void SetRecentFiles(const std::vector<std::string>& paths);
+  // Asks `query` for the state of every command; a command nobody knows is disabled.
+  void Update(const std::function<bool(int, CmdUi&)>& query);
+
+ signals:
+  void triggered(int id);
+
+ private:
+  QAction* Make(const MenuEntry& e);
+  void Fill(QMenu* menu, std::span<const MenuEntry> entries, size_t& i);
+
+  QWidget* m_owner;
+  std::map<int, QAction*> m_actions;
+  std::map<int, QString> m_baseText;
+  int m_recentCount = 0;
+};

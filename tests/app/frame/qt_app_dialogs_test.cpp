@@ -1,0 +1,105 @@
+// The program's open dialog: where it starts (a command's own remembered file or folder, or
+// the folder holding it, while they exist, else the folder the file dialogs remember) and the
+// folder it remembers.
+#include "app/frame/qt_app_dialogs.h"
+
+#include <QFileDialog>
+#include <QSettings>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+
+#include "app/gui_fixture.h"
+#include "settings/profile.h"
+#include "shell/recent_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OpenDialogTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    // Qt's file dialogs share a history of visited folders across the run; a folder an earlier
+    // test showed (one under /proc, say) must not be listed again here.
+    QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    qt.remove(QStringLiteral("FileDialog"));
+  }
+  // Runs `act` on the open dialog as soon as it shows.
+  static void WhenFileDialog(std::function<void(QFileDialog*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+      QFileDialog* fd = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QFileDialog*>(w); shown && shown->isVisible()) fd = shown;
+      if (!fd) return;
+      timer->stop();
+      timer->deleteLater();
+      act(fd);
+    });
+    timer->start();
+  }
+  std::string Folder(const std::string& name) {
+    const std::string path = dir / name;
+    fs::create_directories(path);
+    return path;
+  }
+};
+
+TEST_F(OpenDialogTest, StartsAtTheCommandsOwnFileOrFolderWhileItExistsElseInTheRememberedFolder) {
+  const std::string remembered = Folder("remembered");
+  const std::string own = Folder("own");
+  const std::string file = own + "/picture.png";
+  WritePng("own/picture.png");
+  ASSERT_TRUE(RememberFileDialogFolder(app->Profile(), remembered + "/any.png"));
+  const struct {
+    const char* name;
+    std::string start;
+    std::string folder;
+    QString selected;  // the file name proposed, if any
+  } cases[] = {
+      {"none", "", remembered, {}},
+      {"own folder", own, own, {}},
+      {"own file", file, own, QStringLiteral("picture.png")},
+      {"file gone, folder there", own + "/gone.png", own, {}},
+      {"folder gone, its parent there", dir / "gone", dir.path(), {}},
+      {"file in a folder gone", dir / "gone/picture.png", remembered, {}},
+  };
+  QtAppDialogs dialogs(&app->Profile(), window.get());
+  CFltrInfList list(app->Plugins());
+  list.Build(kKindLoad, nullptr, 0, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString shownFolder;
+    QStringList shownFiles;
+    WhenFileDialog([&](QFileDialog* fd) {
+      shownFolder = fd->directory().absolutePath();
+      shownFiles = fd->selectedFiles();
+      fd->reject();
+    });
+    int filter = 0;
+    std::vector<std::string> paths;
+    EXPECT_FALSE(dialogs.AskOpenPaths(list, filter, paths, c.start));
+    EXPECT_EQ(shownFolder.toStdString(), c.folder);
+    if (!c.selected.isEmpty()) {
+      ASSERT_EQ(shownFiles.size(), 1);
+      EXPECT_EQ(shownFiles[0].toStdString(), c.folder + "/" + c.selected.toStdString());
+    }
+    // A cancelled dialog remembers nothing.
+    EXPECT_EQ(app->Profile().GetString(kFileDlgSection, kFileDlgKey, ""), remembered);
+  }
+  // A chosen file's folder is remembered for every open dialog, whatever it started in.
+  WhenFileDialog([&](QFileDialog* fd) {
+    fd->selectFile(QString::fromStdString(file));
+    static_cast<QDialog*>(fd)->accept();
+  });
+  int filter = 0;
+  std::vector<std::string> paths;
+  ASSERT_TRUE(dialogs.AskOpenPaths(list, filter, paths, remembered));
+  EXPECT_EQ(paths, std::vector<std::string>{file});
+  EXPECT_EQ(app->Profile().GetString(kFileDlgSection, kFileDlgKey, ""), own);
+}
+
+}  // namespace
