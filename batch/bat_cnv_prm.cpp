@@ -5,6 +5,7 @@
 #include "formats/plugin_manager.h"
 #include "settings/prof_mng.h"
 #include "settings/profile.h"
+#include "settings/settings_target.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ bool LoadBatchSettings(BatCnvPrm& rec, const std::string& path, CPluginMng& mng)
 }
 
 bool SaveBatchSettings(const BatCnvPrm& rec, const std::string& path, CPluginMng& mng) {
+  if (!SettingsTargetWritable(CheckSettingsTarget(path, kBcsFmtType))) return false;
   CProfMng file;
   file.SetCommonInfo(kBcsFmtType, kSettingFmtVers);
   CProfile prof(&file.Root());

@@ -61,4 +61,6 @@ class BatCnvPrm : public CCmdStg {
 // parameters, which then become the application's current ones. False, with `rec` unchanged
 // in its persisted fields, when the file is missing, unreadable, of another format or too new.
 bool LoadBatchSettings(BatCnvPrm& rec, const std::string& path, CPluginMng& mng);
+// Writes a ".bcs" atomically; false, with nothing written, when the path holds anything but a
+// batch settings file (see CheckSettingsTarget).
 bool SaveBatchSettings(const BatCnvPrm& rec, const std::string& path, CPluginMng& mng);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "settings/prof_mng.h"
+#include "settings/settings_target.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ bool CBatchList::Load(const std::string& path) {
 }
 
 bool CBatchList::Save(const std::string& path) const {
+  if (!SettingsTargetWritable(CheckSettingsTarget(path, kBclFmtType))) return false;
   CProfMng file;
   file.SetCommonInfo(kBclFmtType, kSettingFmtVers);
   CProfSect& root = file.Root();

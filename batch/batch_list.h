@@ -23,6 +23,7 @@ class CBatchList {
   // Replaces the list with the file's entries (at most 512, whatever its count says). False,
   // with the list unchanged, when the file is missing, unreadable, of another format or too new.
   bool Load(const std::string& path);
+  // False, with nothing written, when the path holds anything but a batch list.
   bool Save(const std::string& path) const;
 
  private:

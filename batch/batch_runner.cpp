@@ -5,10 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -66,19 +69,38 @@ std::string JoinPath(const std::string& folder, const std::string& rel) {
   return folder + "/" + rel;
 }
 
-// The log: every line to the observer and, when open, to the file with CR LF.
+// Why a write to the log failed, in the words the user needs to find the fault.
+std::string WriteFailureText(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "ディスクの空き容量が足りません";
+    case EROFS: return "読み取り専用の場所です";
+    case EACCES:
+    case EPERM: return "書き込む権限がありません";
+    case ENOENT:
+    case ENOTDIR: return "フォルダが見つかりません";
+    default: return "書き込みに失敗しました";
+  }
+}
+
+// The log: every line to the observer and, when open, to the file with CR LF, flushed line by
+// line so that a run that is killed or hangs leaves what it did on record. The first failure
+// to write is reported once through the observer and marks the log failed.
 class BatchLog {
  public:
   explicit BatchLog(IBatchObserver* obs) : m_obs(obs) {}
   ~BatchLog() { Close(); }
   bool Open(const std::string& path) {
+    m_path = path;
     m_file = std::fopen(path.c_str(), "wb");
+    if (!m_file) Failed(errno, "ログファイルを開けません");
     return m_file != nullptr;
   }
   void Close() {
-    if (m_file) std::fclose(m_file);
+    if (m_file && std::fclose(m_file) != 0) Failed(errno, "ログファイルに書き込めません");
     m_file = nullptr;
   }
+  bool HasFailed() const { return m_failed; }
   void Line(const std::string& text) {
     Write(text + "\r\n");
     if (m_obs) m_obs->OnLog(text);
@@ -98,11 +120,37 @@ class BatchLog {
 
  private:
   void Write(const std::string& bytes) {
-    if (m_file) std::fwrite(bytes.data(), 1, bytes.size(), m_file);
+    if (!m_file) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size() || std::fflush(m_file) != 0) {
+      const int error = errno;
+      std::fclose(m_file);
+      m_file = nullptr;
+      Failed(error, "ログファイルに書き込めません");
+    }
+  }
+  void Failed(int error, const char* what) {
+    if (m_failed) return;
+    m_failed = true;
+    if (m_obs) m_obs->OnWarning(std::string(what) + " (" + WriteFailureText(error) + ") \"" + m_path + "\"");
   }
   IBatchObserver* m_obs;
   FILE* m_file = nullptr;
+  std::string m_path;
+  bool m_failed = false;
 };
+
+// A file's identity on the disk (links followed); none when it does not exist.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator<(const FileId& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+std::optional<FileId> IdOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
 
 // What one file produced, for a worker that runs ahead of the log.
 struct FileOutcome {
@@ -176,6 +224,9 @@ class Runner {
   void Error(const std::string& text) { m_log.Line("[エラー] " + text); }
 
   bool Preflight();
+  bool LogLandsOnRunFile() const;
+  void PlanOutputs();
+  std::string OutputRel(const std::string& rel) const { return WithoutExtension(rel) + "." + m_outExt; }
   void Header();
   bool CommonPalettePass();
   bool MakePaletteWindow();
@@ -200,6 +251,9 @@ class Runner {
   BatchLog m_log;
   BatchRunResult m_res;
   std::vector<std::string> m_files;
+  std::vector<std::string> m_skipped;
+  // Inputs whose output may not be written, with the reason (read-only while files run).
+  std::map<std::string, std::string> m_refused;
   std::string m_outExt;
   std::atomic<bool> m_abort{false};
   int m_overall = 0;
@@ -265,25 +319,51 @@ BatchRunResult Runner::Run() {
     m_res.resultText = "内部エラー";
     return m_res;
   }
-  if (m_prm.m_bLogOut && !m_prm.m_strLogFile.empty() && !m_log.Open(m_prm.m_strLogFile)) {
-    const std::string text = "ログファイルを開けません: " + m_prm.m_strLogFile;
-    Status(text);
-    if (m_obs) m_obs->OnWarning(text);
+  // One enumeration: the count and the list cannot disagree. It comes first, so that a log
+  // that would land on one of the run's own files is refused before it is opened.
+  const bool listed =
+      !m_prm.m_strInFolder.empty() && EnumerateInputFiles(m_prm.m_strInFolder, m_prm.m_strInPatterns,
+                                                          m_prm.m_bInSubFolder != 0, m_files, &m_skipped);
+  bool logRefused = false;
+  if (m_prm.m_bLogOut && !m_prm.m_strLogFile.empty()) {
+    if (LogLandsOnRunFile()) {
+      logRefused = true;
+      const std::string text =
+          "ログファイルが一括変換の読込ファイルか設定ファイルと同じため書き込みません \"" +
+          m_prm.m_strLogFile + "\"";
+      Status(text);
+      if (m_obs) m_obs->OnWarning(text);
+      m_res.logFailed = true;
+    } else if (!m_log.Open(m_prm.m_strLogFile)) {
+      Status("ログファイルを開けません: " + m_prm.m_strLogFile);
+    }
   }
   Header();
   bool ok = Preflight();
-  // One enumeration: the count and the list cannot disagree.
-  if (ok &&
-      !EnumerateInputFiles(m_prm.m_strInFolder, m_prm.m_strInPatterns, m_prm.m_bInSubFolder != 0, m_files)) {
+  if (ok && logRefused) {
+    CountError();
+    Error("ログファイルの指定が正しくありません \"" + m_prm.m_strLogFile + "\"");
+    ok = false;
+  }
+  if (ok && !listed) {
     CountError();
     Error("読込元フォルダが見つかりません \"" + m_prm.m_strInFolder + "\"");
     ok = false;
   }
+  if (!ok) m_files.clear();
   m_res.total = int(m_files.size());
+  if (ok) {
+    for (const std::string& rel : m_skipped) {
+      m_log.Line("");
+      m_log.Line(Quoted("[スキップ]", rel) + " 通常のファイルではないため読み込みません");
+    }
+    m_res.skipped = int(m_skipped.size());
+  }
   void* previousContext = m_mng.ProgressHookContext();
   const auto previous = m_mng.SetProgressHook(HookProgress, this);
   if (ok) {
     m_outExt = PatternExtension(m_prm.m_strOutPatterns);
+    PlanOutputs();
     const int type = m_prm.m_nType;
     if (type == CNVCMD_COL_RDCT_COM_PAL || type == CNVCMD_COL_RDCT_COM_PAL_MAKE) {
       ok = CommonPalettePass();
@@ -303,7 +383,60 @@ BatchRunResult Runner::Run() {
   m_log.Line("\r\n一括変換終了\r\n");
   m_log.Line(m_res.resultText);
   m_log.Close();
+  if (m_log.HasFailed()) m_res.logFailed = true;
   return m_res;
+}
+
+bool Runner::LogLandsOnRunFile() const {
+  const std::optional<FileId> log = IdOf(m_prm.m_strLogFile);
+  if (!log) return false;  // a new file cannot be any of them
+  for (const std::string& f : m_opt.protectedFiles)
+    if (IdOf(f) == log) return true;
+  for (const std::string& rel : m_files)
+    if (IdOf(JoinPath(m_prm.m_strInFolder, rel)) == log) return true;
+  return false;
+}
+
+// Decides, before any file is converted, which outputs may not be written: one that would
+// land on an input of the run (unless it replaces its own input and the user asked for that),
+// on the settings file, the list or the log, or on a name an earlier input already maps to.
+// Deciding in file order up front keeps the outcome the same however many files run at once.
+void Runner::PlanOutputs() {
+  m_refused.clear();
+  if (m_prm.m_nType == CNVCMD_COL_RDCT_COM_PAL_MAKE) return;
+  std::map<FileId, size_t> inputs;
+  for (size_t i = 0; i < m_files.size(); ++i)
+    if (const auto id = IdOf(JoinPath(m_prm.m_strInFolder, m_files[i]))) inputs.emplace(*id, i);
+  std::vector<FileId> guarded;
+  for (const std::string& f : m_opt.protectedFiles)
+    if (const auto id = IdOf(f)) guarded.push_back(*id);
+  if (m_prm.m_bLogOut && !m_prm.m_strLogFile.empty())
+    if (const auto id = IdOf(m_prm.m_strLogFile)) guarded.push_back(*id);
+  std::map<std::string, size_t> claimed;
+  for (size_t i = 0; i < m_files.size(); ++i) {
+    const std::string& rel = m_files[i];
+    const std::string outPath = JoinPath(m_prm.m_strOutFolder, OutputRel(rel));
+    const auto [first, fresh] = claimed.emplace(outPath, i);
+    if (!fresh) {
+      m_refused[rel] =
+          "保存先が先に読み込んだファイルの保存先と同じため保存しません \"" + m_files[first->second] + "\"";
+      continue;
+    }
+    const std::optional<FileId> id = IdOf(outPath);
+    if (!id) continue;
+    if (std::find(guarded.begin(), guarded.end(), *id) != guarded.end()) {
+      m_refused[rel] = "保存先が一括変換の設定ファイルかログファイルと同じため保存しません";
+      continue;
+    }
+    const auto input = inputs.find(*id);
+    if (input == inputs.end()) continue;
+    if (input->second != i)
+      m_refused[rel] = "保存先が別の読込ファイルと同じため保存しません \"" + m_files[input->second] + "\"";
+    else if (!m_opt.replaceInputs)
+      m_refused[rel] =
+          "保存先が読込ファイルと同じため保存しません（読込ファイルを置き換えるには置き換えを指定してください"
+          "）";
+  }
 }
 
 bool Runner::MakeWorkers(std::vector<Worker>& workers) {
@@ -455,6 +588,11 @@ FileOutcome Runner::ConvertOne(Worker& w, const std::string& rel, bool live) {
     out.abort = true;
     return fail(kStopped);
   }
+  if (const auto refused = m_refused.find(rel); refused != m_refused.end()) {
+    line(Quoted("[保存]", OutputRel(rel)));
+    out.errors = 1;
+    return fail(refused->second);
+  }
   CImgInf image;
   int rc = LoadInput(w, rel, image, out);
   if (rc != PIRC_OK) return fail(HostResultText(rc));
@@ -489,7 +627,7 @@ FileOutcome Runner::ConvertOne(Worker& w, const std::string& rel, bool live) {
   }
   if (!cmd.GetMessage().empty()) line(cmd.GetMessage());
   if (live) SetPerFile(0);
-  const std::string outRel = WithoutExtension(rel) + "." + m_outExt;
+  const std::string outRel = OutputRel(rel);
   line(Quoted("[保存]", outRel));
   if (Aborting()) {
     out.abort = true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/rgba.h"
 
@@ -44,6 +45,13 @@ struct BatchRunOptions {
   std::function<std::unique_ptr<CPluginMng>()> makePlugins;
   // The number of common-palette windows made in this program run (titles count on from it).
   int* paletteCounter = nullptr;
+  // Files the run reads besides its images (the batch settings file, the batch list): no output
+  // and no log may land on them.
+  std::vector<std::string> protectedFiles;
+  // Converting in place: an output may replace the very input it was made from (the result is
+  // written in full first, then takes the input's place). Without it, and always for an output
+  // that would land on another input of the run, the file is refused with a logged error.
+  bool replaceInputs = false;
 };
 
 struct BatchRunResult {
@@ -52,6 +60,11 @@ struct BatchRunResult {
   int total = 0;
   int processed = 0;
   int errors = 0;
+  // Matching names that were not regular files and were passed over.
+  int skipped = 0;
+  // The log file could not be opened or written (reported through OnWarning); the run's
+  // outcome is then not fully on record.
+  bool logFailed = false;
   std::string resultText;
   // The common palette of types 2 and 3.
   bool hasCommonPalette = false;
@@ -62,6 +75,13 @@ struct BatchRunResult {
 
 BatchRunResult RunBatchConversion(BatCnvPrm& prm, CPluginMng& mng, IBatchObserver* observer,
                                   const BatchRunOptions& options = {});
+
+// The question asked before a run whose output folder is its input folder: "yes" converts in
+// place (BatchRunOptions::replaceInputs).
+inline constexpr const char* kReplaceInputsQuestion =
+    "保存先フォルダが読込元フォルダと同じです。\n"
+    "変換したファイルで元のファイルを置き換えますか？\n\n"
+    "「いいえ」を選ぶと、元のファイルと同じ名前になるファイルは保存しません。";
 
 // The result texts of a run.
 std::string BatchResultText(bool ok, bool aborted, int errors);

@@ -27,7 +27,7 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
 }
 
 void Walk(const std::string& folder, const std::string& prefix, const std::string& patterns, bool subfolders,
-          int depth, std::vector<std::string>& files) {
+          int depth, std::vector<std::string>& files, std::vector<std::string>* skipped) {
   std::vector<std::string> names;
   if (!ListFolder(folder, names)) return;
   for (const std::string& name : names) {
@@ -36,12 +36,16 @@ void Walk(const std::string& folder, const std::string& prefix, const std::strin
     if (lstat(full.c_str(), &link) != 0) continue;
     if (S_ISDIR(link.st_mode)) {
       if (subfolders && depth < kMaxDepth)
-        Walk(full, prefix + name + "/", patterns, subfolders, depth + 1, files);
+        Walk(full, prefix + name + "/", patterns, subfolders, depth + 1, files, skipped);
       continue;
     }
     struct stat st {};
     if (stat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-    if (MatchesPatterns(patterns, name)) files.push_back(prefix + name);
+    if (!MatchesPatterns(patterns, name)) continue;
+    if (S_ISREG(st.st_mode))
+      files.push_back(prefix + name);
+    else if (skipped)
+      skipped->push_back(prefix + name);
   }
 }
 
@@ -85,13 +89,21 @@ std::string PatternExtension(const std::string& patterns) {
   return dot == std::string::npos ? std::string() : patterns.substr(dot + 1);
 }
 
+bool IsSameFolder(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool EnumerateInputFiles(const std::string& folder, const std::string& patterns, bool subfolders,
-                         std::vector<std::string>& files) {
+                         std::vector<std::string>& files, std::vector<std::string>* skipped) {
   files.clear();
+  if (skipped) skipped->clear();
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   std::vector<std::string> probe;
   if (!ListFolder(folder, probe)) return false;
-  Walk(folder, "", patterns, subfolders, 0, files);
+  Walk(folder, "", patterns, subfolders, 0, files, skipped);
   return true;
 }

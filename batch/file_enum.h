@@ -13,7 +13,12 @@ bool MatchesPatterns(const std::string& patterns, const std::string& name);
 // The text after the last dot of a pattern list ("*.bmp" gives "bmp"; empty when none).
 std::string PatternExtension(const std::string& patterns);
 
-// Lists the matching files of `folder` (relative paths with "/" between folders). False when
-// the folder itself cannot be read; unreadable subfolders are skipped.
+// True when both paths name the same existing folder (links and spellings aside).
+bool IsSameFolder(const std::string& a, const std::string& b);
+
+// Lists the matching regular files of `folder` (relative paths with "/" between folders). False
+// when the folder itself cannot be read; unreadable subfolders are skipped. Matching names that
+// are not regular files (pipes, sockets, devices: opening one may block or never end) go to
+// `skipped` when given.
 bool EnumerateInputFiles(const std::string& folder, const std::string& patterns, bool subfolders,
-                         std::vector<std::string>& files);
+                         std::vector<std::string>& files, std::vector<std::string>* skipped = nullptr);

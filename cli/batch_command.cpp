@@ -21,6 +21,7 @@
 #include "reduce/col_rdct_prm.h"
 #include "reduce/palette_refine.h"
 #include "reduce/rdct_refine_prm.h"
+#include "settings/settings_target.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ struct BatchArgs {
   int colours = 0;
   long long maxSize = -1;
   bool subfolders = false, errorAbort = false;
+  // --replace-inputs: converting in place may replace each input with its own result.
+  bool replaceInputs = false;
 };
 
 bool ParseArgs(const std::vector<std::string>& args, BatchArgs& a) {
@@ -134,6 +137,8 @@ bool ParseArgs(const std::vector<std::string>& args, BatchArgs& a) {
       a.subfolders = true;
     } else if (s == "--error-abort") {
       a.errorAbort = true;
+    } else if (s == "--replace-inputs") {
+      a.replaceInputs = true;
     } else if (!s.empty() && s[0] == '-') {
       return false;
     } else if (a.file.empty()) {
@@ -169,6 +174,13 @@ bool FindFormat(CPluginMng& mng, int kind, const std::string& ext, int32_t& id, 
 }
 
 int WriteSettings(CliContext& ctx, CColRdctPrm& current, const BatchArgs& a) {
+  // A settings file is written only over one of its kind, never over an image or a list.
+  if (const SettingsTarget target = CheckSettingsTarget(a.write, kBcsFmtType);
+      !SettingsTargetWritable(target)) {
+    std::fprintf(stderr, "quovo-cli batch: --write %s: %s\n", a.write.c_str(),
+                 SettingsTargetText(target).c_str());
+    return kExitUsage;
+  }
   const int type = CommandType(a.command);
   if (type < 0) {
     std::fprintf(stderr, "quovo-cli batch: unknown command '%s'; the commands are:\n", a.command.c_str());
@@ -240,9 +252,10 @@ RdctRunOptions ReductionRun(CliContext& ctx, const BatchArgs& a) {
   return run;
 }
 
-// Runs one settings file; fills the counts; returns the run's result.
+// Runs one settings file; fills the counts; returns the run's result. `list` is the batch list
+// the file came from (empty for a single settings file).
 BatchRunResult RunOne(CliContext& ctx, CColRdctPrm& current, const std::string& path, const BatchArgs& a,
-                      bool listMode, int& paletteCounter, bool& loaded) {
+                      const std::string& list, int& paletteCounter, bool& loaded) {
   CnvCmdEnv env;
   env.app = &ctx.userSettings();
   env.currentRdct = &current;
@@ -259,7 +272,10 @@ BatchRunResult RunOne(CliContext& ctx, CColRdctPrm& current, const std::string& 
   if (!a.out.empty()) prm.m_strOutFolder = a.out;
   prm.m_strDescription = prm.m_pCmd->GetText();
   BatchRunOptions options;
-  options.listMode = listMode;
+  options.listMode = !list.empty();
+  options.protectedFiles = {path};
+  if (!list.empty()) options.protectedFiles.push_back(list);
+  options.replaceInputs = a.replaceInputs;
   options.jobs = Jobs(a.jobs);
   options.makePlugins = [&ctx] { return ctx.MakePlugins(); };
   options.paletteCounter = &paletteCounter;
@@ -271,7 +287,33 @@ BatchRunResult RunOne(CliContext& ctx, CColRdctPrm& current, const std::string& 
 
 int StatusOf(const BatchRunResult& r) {
   if (r.aborted) return kExitAborted;
-  return r.ok && r.errors == 0 ? kExitOk : kExitErrors;
+  return r.ok && r.errors == 0 && !r.logFailed ? kExitOk : kExitErrors;
+}
+
+// The command type a settings file holds (-1 when it cannot be read).
+int StoredType(CliContext& ctx, const CColRdctPrm& current, const std::string& path) {
+  // Loading makes the file's reduction settings current: a scratch copy keeps the real ones.
+  CColRdctPrm scratch = current;
+  CnvCmdEnv env;
+  env.app = &ctx.userSettings();
+  env.currentRdct = &scratch;
+  BatCnvPrm prm(env);
+  return LoadBatchSettings(prm, path, ctx.plugins()) ? prm.m_nType : -1;
+}
+
+// Building a common palette only makes sense when it is kept somewhere: without --palette-out
+// it would be built and thrown away while the run reported success.
+bool PaletteOutMissing(CliContext& ctx, const CColRdctPrm& current, const std::vector<std::string>& files,
+                       const BatchArgs& a) {
+  if (!a.paletteOut.empty()) return false;
+  for (const std::string& f : files) {
+    if (StoredType(ctx, current, f) != CNVCMD_COL_RDCT_COM_PAL_MAKE) continue;
+    std::fprintf(
+        stderr, "quovo-cli batch: %s builds a common palette only; --palette-out FILE is needed to keep it\n",
+        f.c_str());
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -297,11 +339,17 @@ int CmdBatch(CliContext& ctx, const std::vector<std::string>& args) {
     if (!list.Load(a.file)) {
       std::fprintf(stderr, "%s\n\n読込に失敗しました。\n", a.file.c_str());
       status = kExitErrors;
+    } else if (list.Count() == 0) {
+      std::fprintf(stderr, "%s\n\n一括変換設定ファイルが登録されていません。\n", a.file.c_str());
+      status = kExitErrors;
+    } else if (PaletteOutMissing(ctx, current, list.Files(), a)) {
+      status = kExitUsage;
     }
-    for (int i = 0; status != kExitAborted && i < list.Count(); ++i) {
+    const bool runList = status == kExitOk;
+    for (int i = 0; runList && status != kExitAborted && i < list.Count(); ++i) {
       const std::string& entry = list.Files()[size_t(i)];
       bool loaded = false;
-      const BatchRunResult r = RunOne(ctx, current, entry, a, true, paletteCounter, loaded);
+      const BatchRunResult r = RunOne(ctx, current, entry, a, a.file, paletteCounter, loaded);
       if (!loaded) {
         status = kExitErrors;
         continue;
@@ -310,9 +358,11 @@ int CmdBatch(CliContext& ctx, const std::vector<std::string>& args) {
       const int s = StatusOf(r);
       if (s > status) status = s;
     }
+  } else if (PaletteOutMissing(ctx, current, {a.file}, a)) {
+    status = kExitUsage;
   } else {
     bool loaded = false;
-    const BatchRunResult r = RunOne(ctx, current, a.file, a, false, paletteCounter, loaded);
+    const BatchRunResult r = RunOne(ctx, current, a.file, a, "", paletteCounter, loaded);
     status = loaded ? StatusOf(r) : kExitErrors;
   }
   sigaction(SIGINT, &old, nullptr);

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "formats/builtin_table.h"
+#include "model/default_colour.h"
 #include "platform/paths.h"
 #include "platform/user_store.h"
-#include "model/default_colour.h"
 #include "settings/env_options.h"
 
 int StderrMessages::Show(const std::string& text, const std::string& caption, unsigned style) {
@@ -17,7 +17,9 @@ int StderrMessages::Show(const std::string& text, const std::string& caption, un
 }
 
 CliContext::CliContext() : m_userSettings(UserStorePath()), m_profile(&m_userSettings) {
-  m_userSettings.Load();
+  // Said once per run, so that the user knows why their settings are not in effect.
+  if (!m_userSettings.Load())
+    std::fprintf(stderr, "quovo-cli: %s\n", AppProfileUnreadText(m_userSettings.Path()).c_str());
   CEnvOpt options;
   options.Load(m_profile);
   SetOpaqueAlpha(options.OpaqueAlpha());

@@ -19,7 +19,7 @@ const struct {
      "colours.\n"},
     {"batch",
      "Usage: quovo-cli batch FILE.bcs [--in DIR] [--out DIR] [--jobs N] [--palette-out FILE] [--quiet]\n"
-     "                       [--refine | --no-refine | --refine-iterations N]\n"
+     "                       [--refine | --no-refine | --refine-iterations N] [--replace-inputs]\n"
      "       quovo-cli batch FILE.bcl [--jobs N] [--quiet] [--refine | --no-refine | --refine-iterations N]\n"
      "       quovo-cli batch --write FILE.bcs --command N|NAME --in DIR --out DIR [--in-format EXT]\n"
      "                       --out-format EXT [--settings FILE.crs] [--colors N] [--max-size BYTES]\n"
@@ -35,14 +35,24 @@ const struct {
      "                        iterations, --refine: 12); default: the desktop program's choice\n"
      "  --palette-out FILE    where \"common palette only\" saves its palette (.act, .pal, .qvf)\n"
      "  --quiet               no log lines on standard error\n"
+     "  --replace-inputs      convert in place: an output may replace the input it was made from\n"
+     "                        (written in full first). Without it such a file is refused, and an\n"
+     "                        output that lands on another input, the settings file, the list or\n"
+     "                        the log, or on a name an earlier input already maps to, always is:\n"
+     "                        the file counts as an error and the run goes on\n"
      "--write makes a batch settings file: the command by number or name (0 file format, 1 colour\n"
      "reduction, 2 reduction onto a common palette, 3 common palette only, 4 size-limited\n"
      "reduction, 5..16 the image operations with the user's current settings), the input format\n"
      "by extension (default: every supported file), the output format by extension, and for the\n"
      "reductions a .crs file, the colour count and the size limit in bytes.\n"
-     "The log lines go to standard error, and to the log file when the settings ask for one.\n"
+     "The log lines go to standard error, and to the log file when the settings ask for one (line\n"
+     "by line; a log that would replace an input, the settings file or the list stops the run, and\n"
+     "a log that cannot be written makes the exit status 1). Matching names that are not regular\n"
+     "files (pipes, devices) are passed over with a log line. --write refuses a FILE.bcs that is\n"
+     "another kind of file; a common palette only run needs --palette-out.\n"
      "Ctrl+C stops after the step that is running; no output is left half-written.\n"
-     "Exit status: 0 no errors, 1 some files failed, 2 usage, 3 stopped.\n"},
+     "Exit status: 0 no errors, 1 some files failed (or an empty or unreadable list, or the log),\n"
+     "2 usage, 3 stopped.\n"},
     {"formats", "Usage: quovo-cli formats\nThe loaders and savers with their patterns and capabilities.\n"},
 };
 

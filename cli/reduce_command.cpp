@@ -15,6 +15,8 @@
 #include "model/img_inf.h"
 #include "platform/paths.h"
 #include "reduce/col_rdct_engine.h"
+#include "reduce/col_rdct_prm.h"
+#include "settings/settings_target.h"
 
 namespace {
 
@@ -88,21 +90,34 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& given) {
   // Values the options set run as a settings file keeps them, so that a saved file reproduces
   // the run; settings read and left unchanged run as they were read.
   const CColRdctPrm prm = (req.edited || !req.saveSettings.empty()) ? AsStoredSettings(req.prm) : req.prm;
-  if (!req.saveSettings.empty() && !prm.SaveCrs(req.saveSettings)) {
-    std::fprintf(stderr, "%s\n\n保存に失敗しました。\n", req.saveSettings.c_str());
-    return 1;
+  // The settings file is written only over a settings file of its kind, and only once the
+  // command's input was read: a name given by mistake never costs the user a file.
+  if (!req.saveSettings.empty()) {
+    const SettingsTarget target = CheckSettingsTarget(req.saveSettings, kCrsFmtType);
+    if (!SettingsTargetWritable(target)) {
+      std::fprintf(stderr, "quovo-cli reduce: --save-settings %s: %s\n", req.saveSettings.c_str(),
+                   SettingsTargetText(target).c_str());
+      return 2;
+    }
   }
+  auto saveSettings = [&] {
+    if (req.saveSettings.empty() || prm.SaveCrs(req.saveSettings)) return true;
+    std::fprintf(stderr, "%s\n\n保存に失敗しました。\n", req.saveSettings.c_str());
+    return false;
+  };
   if (req.describe) {
+    if (!saveSettings()) return 1;
     std::fputs(TerminalText(prm.GetText()).c_str(), stdout);
     return 0;
   }
-  if (req.files.empty()) return 0;
+  if (req.files.empty()) return saveSettings() ? 0 : 1;
   const std::string& in = req.files[0];
   const std::string& out = req.files[1];
   if (!CheckSaveOptions(ctx, out, saveOptions)) return kStatusUsageReported;
 
   CImgInf image;
   if (!LoadImageFile(ctx, in, image)) return 1;
+  if (!saveSettings()) return 1;
   const int bank = req.bank < 0 ? 0 : req.bank;
   if (bank > 0 && bank >= image.PalNum()) {
     std::fprintf(stderr, "quovo-cli reduce: --bank %d: %s has %d palette bank%s\n", bank, in.c_str(),

@@ -32,6 +32,8 @@ enum : uint32_t {
 // Output colour count that selects direct-colour reduction.
 inline constexpr int32_t kDirectColourCount = 4095;
 inline constexpr int kGroupCount = 8;
+// The format type of ".crs" files (also the name of their main section).
+inline constexpr const char* kCrsFmtType = "ColRdctPrm";
 
 struct ColGroup {
   int32_t m_nStart = 0;
@@ -77,6 +79,7 @@ class CColRdctPrm : public CCmdStg {
   // A ".crs" colour-reduction settings file. A file that cannot be read or is of a newer
   // format leaves the record unchanged.
   bool LoadCrs(const std::string& path);
+  // False, with nothing written, when the path holds anything but a reduction settings file.
   bool SaveCrs(const std::string& path) const;
 
   // Group 0 takes what groups 1..7 leave of the colour count (not below 0); each group starts

@@ -6,11 +6,12 @@
 #include "reduce/col_rdct_prm.h"
 #include "settings/prof_mng.h"
 #include "settings/profile.h"
+#include "settings/settings_target.h"
 
 namespace {
 
 constexpr const char* kSubName = "ColRdctPrm";
-constexpr const char* kCrsType = "ColRdctPrm";
+constexpr const char* kCrsType = kCrsFmtType;
 constexpr const char* kCrsBanner = ";   減色設定ファイル";
 
 // Values never hold a line break, so this default tells a missing key from any stored value.
@@ -28,7 +29,8 @@ T Clamp(T v, T lo, T hi) {
 }
 
 // A float key: the stored integer x 0.001, clamped; a missing key keeps the exact value.
-void ReadPriority(const CProfile& prof, const std::string& sect, const char* key, float& value, float lo, float hi) {
+void ReadPriority(const CProfile& prof, const std::string& sect, const char* key, float& value, float lo,
+                  float hi) {
   int32_t v = 0;
   if (ReadInt(prof, sect, key, v)) value = Clamp(CrsIntToFloat(v), lo, hi);
 }
@@ -66,7 +68,8 @@ bool CColRdctPrm::Load(CProfile& prof, const char* sect) {
   uint8_t raw[sizeof m_aFixPal];
   const int n = prof.GetBinary(s, "FixPal", raw, int(sizeof raw));
   if (n > 0) std::memcpy(m_aFixPal, raw, size_t(n));  // a short value replaces the leading bytes
-  if (ReadInt(prof, s, "FixPalColNum", m_nFixPalColNum)) m_nFixPalColNum = Clamp<int32_t>(m_nFixPalColNum, 1, 256);
+  if (ReadInt(prof, s, "FixPalColNum", m_nFixPalColNum))
+    m_nFixPalColNum = Clamp<int32_t>(m_nFixPalColNum, 1, 256);
   for (int g = 1; g < kGroupCount; ++g)
     if (ReadInt(prof, s, GroupKey(g).c_str(), m_aGroup[g].m_nCount))
       m_aGroup[g].m_nCount = Clamp<int32_t>(m_aGroup[g].m_nCount, 0, 256);
@@ -110,6 +113,7 @@ bool CColRdctPrm::LoadCrs(const std::string& path) {
 }
 
 bool CColRdctPrm::SaveCrs(const std::string& path) const {
+  if (!SettingsTargetWritable(CheckSettingsTarget(path, kCrsType))) return false;
   CProfMng mng;
   mng.SetCommonInfo(kCrsType, kSettingFmtVers);
   CProfile prof(&mng.Root());

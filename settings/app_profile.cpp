@@ -18,8 +18,12 @@ bool CAppProfile::Load() {
   std::string data;
   const FileReadResult r = ReadWholeFile(m_strPath, kMaxSettingsFileBytes, data);
   if (r == FileReadResult::NotFound) return true;
-  if (r != FileReadResult::Ok || !m_Mng.LoadFromMemory(data.data(), data.size()) ||
-      !m_Mng.CheckVersion(kSettingFmtVers)) {
+  // A file with NUL bytes or of another settings kind is not this store, however leniently it
+  // would read: it is kept as it is rather than replaced by the next flush.
+  if (r != FileReadResult::Ok || data.find('\0') != std::string::npos ||
+      !m_Mng.LoadFromMemory(data.data(), data.size()) || !m_Mng.CheckVersion(kSettingFmtVers) ||
+      !(m_Mng.Root().GetString(kCommonInfoSection, kCommonFmtType, kAppProfileFmtType) ==
+        kAppProfileFmtType)) {
     m_Mng.Clear();
     m_bProtected = true;
     return false;
@@ -37,4 +41,10 @@ bool CAppProfile::Flush() {
   if (!m_Mng.Save(m_strPath, MakeBanner(kAppProfileBanner))) return false;
   m_bDirty = false;
   return true;
+}
+
+std::string AppProfileUnreadText(const std::string& path) {
+  return path +
+         "\n\n設定ファイルを読み込めませんでした。既定の設定で起動します。\n"
+         "このファイルは書き換えません（内容を確かめるか、削除してください）。";
 }

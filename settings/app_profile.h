@@ -42,6 +42,9 @@ class CAppProfile {
   bool m_bProtected = false;
 };
 
+// The warning given once at start when the store file exists but could not be read.
+std::string AppProfileUnreadText(const std::string& path);
+
 // Format type name and banner line of the per-user store file.
 inline constexpr const char* kAppProfileFmtType = "UserProfile";
 inline constexpr const char* kAppProfileBanner = ";   ユーザー設定ファイル";

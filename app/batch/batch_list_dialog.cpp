@@ -11,6 +11,7 @@
 #include "app/frame/app_context.h"
 #include "batch/bat_cnv_prm.h"
 #include "platform/message_box.h"
+#include "settings/settings_target.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ bool BatchListDialog::SaveList() {
   std::string path;
   if (!m_files->AskSaveFile(this, {BatchSettingsFolder(), "bcl", kBclFilter}, path)) return false;
   if (!m_list.Save(path)) {
-    m_app.Messages().Show(path + "\n\n保存に失敗しました。", "", MSG_OK | MSG_ICONWARNING);
+    m_app.Messages().Show(SettingsSaveFailure(path, kBclFmtType), "", MSG_OK | MSG_ICONWARNING);
     return false;
   }
   m_changed = false;
@@ -187,6 +188,8 @@ void BatchListDialog::RunList() {
     options.firstInList = first;
     options.placement = &m_placement;
     options.palette = m_palette;
+    // No output or log of any run may land on a settings file of the list.
+    options.protectedFiles = files;
     first = false;
     const BatchRunResult result = RunBatch(this, m_app, prm, options, m_onProgress);
     item->setText(kColResult, QStringLiteral("%1/%2").arg(result.errors).arg(result.total));

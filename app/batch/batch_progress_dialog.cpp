@@ -221,6 +221,8 @@ void BatchProgressDialog::Start() {
   m_thread = std::thread([this] {
     BatchRunOptions options;
     options.listMode = m_options.listMode;
+    options.protectedFiles = m_options.protectedFiles;
+    options.replaceInputs = m_options.replaceInputs;
     // One file at a time: a stop request ends the run after the file in hand, and the log
     // and the outputs agree. With several jobs the runner's workers load, convert and write
     // files ahead of the log; a stop then finds later files already written (or the whole run

@@ -41,6 +41,10 @@ class BatchProgressDialog : public QDialog {
     // first, and leaves its own position there when it closes.
     QPoint* placement = nullptr;
     PaletteSink palette;
+    // Files no output or log may land on (the settings files of a list).
+    std::vector<std::string> protectedFiles;
+    // The user confirmed converting in place: each input may be replaced by its own result.
+    bool replaceInputs = false;
   };
 
   // `prm` is read when the run starts; the run works on a copy of it.

@@ -16,11 +16,14 @@
 #include "app/batch/cnv_cmd_dialogs.h"
 #include "app/frame/app_context.h"
 #include "batch/bat_cnv_prm.h"
+#include "batch/batch_runner.h"
 #include "batch/cnv_cmd.h"
+#include "batch/file_enum.h"
 #include "batch/file_size_limit.h"
 #include "formats/filter_list.h"
 #include "platform/message_box.h"
 #include "reduce/col_rdct_prm.h"
+#include "settings/settings_target.h"
 
 namespace {
 
@@ -263,7 +266,7 @@ void BatchSetupDialog::SaveSettings() {
   if (!m_files->AskSaveFile(this, {BatchSettingsFolder(), "bcs", kBcsFilter}, path)) return;
   Collect();
   if (!SaveBatchSettings(m_prm, path, m_app.Plugins()))
-    m_app.Messages().Show(path + "\n\n保存に失敗しました。", "", MSG_OK | MSG_ICONWARNING);
+    m_app.Messages().Show(SettingsSaveFailure(path, kBcsFmtType), "", MSG_OK | MSG_ICONWARNING);
 }
 
 void BatchSetupDialog::accept() {
@@ -277,5 +280,12 @@ void BatchSetupDialog::accept() {
     return;
   }
   Collect();
+  // Converting in place replaces the user's originals: only when they say so.
+  m_replaceInputs = false;
+  if (type != CNVCMD_COL_RDCT_COM_PAL_MAKE && IsSameFolder(m_prm.m_strInFolder, m_prm.m_strOutFolder)) {
+    const int answer = m_app.Messages().Show(kReplaceInputsQuestion, "", MSG_YESNOCANCEL | MSG_ICONWARNING);
+    if (answer == MSG_ID_CANCEL) return;
+    m_replaceInputs = answer == MSG_ID_YES;
+  }
   QDialog::accept();
 }

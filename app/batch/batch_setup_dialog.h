@@ -44,6 +44,9 @@ class BatchSetupDialog : public QDialog {
   QPushButton* OutputSettingsButton() const { return m_outSettings; }
   QGroupBox* OutputGroup() const { return m_outGroup; }
 
+  // True when the user agreed to replace the inputs (the output folder is the input folder).
+  bool ReplaceInputs() const { return m_replaceInputs; }
+
   // The buttons' actions.
   void LoadSettings();
   void SaveSettings();
@@ -84,4 +87,5 @@ class BatchSetupDialog : public QDialog {
   QLineEdit* m_logFile;
   QPushButton* m_logBrowse;
   QCheckBox* m_errorAbort;
+  bool m_replaceInputs = false;
 };

@@ -57,6 +57,12 @@ void AppContext::LoadStore() {
   m_store.Load();
 }
 
+void AppContext::ReportUnreadStore() {
+  if (!m_store.IsProtected() || m_storeReported) return;
+  m_storeReported = true;
+  m_messages.Show(AppProfileUnreadText(m_store.Path()), "", MSG_OK | MSG_ICONWARNING);
+}
+
 void AppContext::Start() {
   LoadStore();
   m_options.Load(m_profile);

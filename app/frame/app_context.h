@@ -43,6 +43,9 @@ class AppContext {
 
   // Reads the per-user store (before anything reads a setting).
   void LoadStore();
+  // Tells the user, once, that the store file exists but could not be read (it is then kept
+  // as it is and never written over).
+  void ReportUnreadStore();
   // Start-up: loads the environment options, builds the plug-in list, builds the view
   // background and loads the current reduction settings, in that order.
   void Start();
@@ -102,6 +105,7 @@ class AppContext {
   CImgInf m_background;
   bool m_started = false;
   bool m_storeLoaded = false;
+  bool m_storeReported = false;
   std::unique_ptr<ImageOpMemory> m_imageOps;
   int m_nCommonPalettes = 0;
   bool m_bBatchActive = false;

@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
   // 17. Drops (accepted by the window), placements, show.
   window->RestorePlacement();
   window->show();
+  app.ReportUnreadStore();
   CloseOnSignals(window.get());
   // 18. The files of the command line, then whatever other starts handed over meanwhile.
   for (const std::string& f : files) window->OpenPath(f);

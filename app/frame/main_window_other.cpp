@@ -87,6 +87,7 @@ void MainWindow::RunBatchDialogs(int id) {
       prm.SaveAppDefault(&m_app.Store());
       BatchProgressDialog::Options options;
       options.palette = CommonPaletteWindow(*this);
+      options.replaceInputs = setup.ReplaceInputs();
       RunBatch(this, m_app, prm, options);
     }
   }

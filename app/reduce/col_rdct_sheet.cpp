@@ -19,6 +19,7 @@
 #include "platform/message_box.h"
 #include "reduce/col_rdct_prm.h"
 #include "reduce/rdct_refine_prm.h"
+#include "settings/settings_target.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class CrsPage : public ColRdctSheetPage {
     const QString path = Ask(true);
     if (path.isEmpty()) return;
     if (!m_collect().SaveCrs(path.toStdString()))
-      m_shared.app.Messages().Show(path.toStdString() + "\n\n保存に失敗しました。", "",
+      m_shared.app.Messages().Show(SettingsSaveFailure(path.toStdString(), kCrsFmtType), "",
                                    MSG_OK | MSG_ICONWARNING);
   }
 

@@ -17,79 +17,14 @@
 #include "formats/plugin_manager.h"
 #include "model/img_inf.h"
 #include "reduce/col_rdct_prm.h"
+#include "support/batch_folder.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct CliResult {
-  int status;
-  std::string out;
-};
-
-CliResult Cli(const std::string& args) {
-  const std::string cmd = std::string(QUOVEX_BIN_DIR) + "/quovo-cli " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  CliResult r{-1, ""};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return r;
-}
-
-struct BatchFolder {
-  testutil::TempDir dir;
-  BuiltinHost host;
-  CPluginMng mng{std::string(QUOVEX_BIN_DIR) + "/Plugins"};
-  CColRdctPrm current;
-  BatchFolder() {
-    mng.Scan(BuiltinPlugins(), &host);
-    fs::create_directories(dir / "in");
-  }
-  void Image(const std::string& name, int w, int h, int seed) {
-    CImgInf img;
-    img.SetImgNum(1);
-    img.m_aryImg[0].Create(IMGTYPE_DIR, w, h);
-    for (int i = 0; i < w * h; ++i) {
-      uint8_t* p = img.m_aryImg[0].m_pData + size_t(i) * 4;
-      p[0] = uint8_t(i * 3 + seed);
-      p[1] = uint8_t(i / w * 5 + seed * 7);
-      p[2] = uint8_t((i % w) ^ seed);
-      p[3] = 255;
-    }
-    CFltrInfList list(mng);
-    list.Build(kKindSave, nullptr, 0, 0);
-    int id = -1;
-    for (int i = 0; i < list.Count(); ++i)
-      if (list.GetItem(i)->patterns == "*.png") id = list.GetItem(i)->ID;
-    ASSERT_EQ(mng.Save(dir / ("in/" + name), img, false, id, 0, 0), PIRC_OK);
-  }
-  std::string Bcs(int type, const std::string& outPatterns, int colours = 16) {
-    CnvCmdEnv env;
-    env.currentRdct = &current;
-    BatCnvPrm prm(env);
-    prm.SetType(type);
-    prm.m_strInFolder = dir / "in";
-    prm.m_strOutFolder = dir / "out";
-    prm.m_strInFltrName = "対応するファイル";
-    CFltrInfList list(mng);
-    list.Build(kKindSave, nullptr, 0, 0);
-    for (int i = 0; i < list.Count(); ++i)
-      if (list.GetItem(i)->patterns == outPatterns) {
-        prm.m_nOutFltrID = list.GetItem(i)->ID;
-        prm.m_strOutFltrName = list.GetItem(i)->FltrName;
-      }
-    if (CColRdctPrm* c = ColRdctPrmOf(*prm.m_pCmd)) c->m_nOutColNum = colours;
-    const std::string path = dir / "run.bcs";
-    EXPECT_TRUE(SaveBatchSettings(prm, path, mng));
-    return path;
-  }
-};
-
-}  // namespace
+using testutil::BatchFolder;
+using testutil::Cli;
+using testutil::CliResult;
 
 TEST(CliBatch, ExitStatusesAndFolderOverrides) {
   BatchFolder s;
