@@ -56,26 +56,27 @@ void PrintPaletteList(std::FILE* out, const std::string& path, const CImgInf& im
       std::fprintf(out, "%s\n  {\"bank\": %d, \"colours\": [", b ? "," : "", b);
       for (int i = 0; i < image.GetColNum(b) && i < bank.Capacity(); ++i) {
         const RGBA c = bank.m_pCol[i];
-        std::fprintf(out,
-                     "%s\n    {\"index\": %d, \"rgba\": \"%02X%02X%02X%02X\", \"r\": %d, \"g\": %d, \"b\": %d, "
-                     "\"a\": %d, \"uses\": %" PRIu64 "}",
-                     i ? "," : "", i, c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a, uses[i]);
+        std::fprintf(
+            out,
+            "%s\n    {\"index\": %d, \"rgba\": \"%02X%02X%02X%02X\", \"r\": %d, \"g\": %d, \"b\": %d, "
+            "\"a\": %d, \"uses\": %" PRIu64 "}",
+            i ? "," : "", i, c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a, uses[i]);
       }
       std::fprintf(out, "]}");
     }
     std::fprintf(out, "]}\n");
     return;
   }
-  std::fprintf(out, "%s: %s, %d level(s), %d bank(s), alpha %s\n", path.c_str(), KindName(image), image.ImgNum(),
-               image.PalNum(), image.HasAlpha() ? "yes" : "no");
+  std::fprintf(out, "%s: %s, %d level(s), %d bank(s), alpha %s\n", path.c_str(), KindName(image),
+               image.ImgNum(), image.PalNum(), image.HasAlpha() ? "yes" : "no");
   for (int b = 0; b < image.PalNum(); ++b) {
     const CPalDatIf& bank = image.m_aryPal[size_t(b)];
     std::fprintf(out, "bank %d: %d colours\n  index  RRGGBBAA  red green blue alpha  uses\n", b,
                  image.GetColNum(b));
     for (int i = 0; i < image.GetColNum(b) && i < bank.Capacity(); ++i) {
       const RGBA c = bank.m_pCol[i];
-      std::fprintf(out, "  %5d  %02X%02X%02X%02X  %3d %5d %4d %5d  %" PRIu64 "\n", i, c.r, c.g, c.b, c.a, c.r, c.g,
-                   c.b, c.a, uses[i]);
+      std::fprintf(out, "  %5d  %02X%02X%02X%02X  %3d %5d %4d %5d  %" PRIu64 "\n", i, c.r, c.g, c.b, c.a, c.r,
+                   c.g, c.b, c.a, uses[i]);
     }
   }
 }

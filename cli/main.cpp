@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Command run;
-  } kCommands[] = {{"reduce", CmdReduce}, {"op", CmdOp},          {"convert", CmdConvert},
-                   {"batch", CmdBatch},   {"info", CmdInfo},      {"formats", CmdFormats},
+  } kCommands[] = {{"reduce", CmdReduce},  {"op", CmdOp},     {"convert", CmdConvert},
+                   {"batch", CmdBatch},    {"info", CmdInfo}, {"formats", CmdFormats},
                    {"palette", CmdPalette}};
   for (const auto& c : kCommands) {
     if (cmd != c.name) continue;

@@ -66,7 +66,8 @@ int ReadArgs(const std::vector<std::string>& args, PaletteArgs& a) {
     const bool flag = list.find(" " + name + " ") != std::string::npos;
     if (!valued && !flag) return UsageError(std::string(e.info->name) + ": unknown option '" + name + "'");
     if (flag) {
-      if (eq != std::string::npos) return UsageError(std::string(e.info->name) + ": " + name + " takes no value");
+      if (eq != std::string::npos)
+        return UsageError(std::string(e.info->name) + ": " + name + " takes no value");
       e.opts.emplace_back(name, "");
     } else if (eq != std::string::npos) {
       e.opts.emplace_back(name, s.substr(eq + 1));
@@ -139,7 +140,8 @@ int CmdPalette(CliContext& ctx, const std::vector<std::string>& given) {
   CPalPanelModel panel;
   panel.Attach(&doc, 0);
   if (!panel.HasPalette()) {
-    std::fprintf(stderr, "%s\n\nthe image has no palette: palette edits need a palette image or a palette file\n",
+    std::fprintf(stderr,
+                 "%s\n\nthe image has no palette: palette edits need a palette image or a palette file\n",
                  in.c_str());
     return 1;
   }

@@ -79,7 +79,8 @@ const char kUsage[] =
 
 const PalEditInfo kEdits[] = {
     {"tone", "--bank= --sel= --hue= --saturation= --brightness=",
-     "quovo-cli palette IN OUT tone [--sel SEL] [--hue -180..180] [--saturation -100..100] [--brightness -100..100]\n"
+     "quovo-cli palette IN OUT tone [--sel SEL] [--hue -180..180] [--saturation -100..100] [--brightness "
+     "-100..100]\n"
      "  Adjusts the selected colours of the bank (default: all), as the tone adjustment of the\n"
      "  palette menu.\n"},
     {"set", "--bank= --sel= --colour= --color=",
@@ -94,7 +95,8 @@ const PalEditInfo kEdits[] = {
      "  the curve (0: straight). rgb keeps the alpha, alpha keeps red, green and blue; rgba and\n"
      "  alpha need an image with alpha.\n"},
     {"sort", "--bank= --sel= --method= --angle= --achromatic= --order=",
-     "quovo-cli palette IN OUT sort [--sel SEL] [--method luminance|rgb|hue|alpha|frequency] [--order asc|desc]\n"
+     "quovo-cli palette IN OUT sort [--sel SEL] [--method luminance|rgb|hue|alpha|frequency] [--order "
+     "asc|desc]\n"
      "                              [--angle 1..90] [--achromatic 0..20]\n"
      "  Sorts the selected entries (two or more; otherwise all) by keys from the bank. hue splits\n"
      "  the colours into hue groups (--angle the split angle, default 20; --achromatic the grey\n"
@@ -211,7 +213,8 @@ struct Reader {
   bool Colour(const char* name, RGBA& out, bool& alpha) {
     const std::string* v = Get(name);
     if (!v) return false;
-    if (!ParseColour(*v, out, &alpha)) Bad("'" + *v + "' for " + name + ": a colour RRGGBB or RRGGBBAA is expected");
+    if (!ParseColour(*v, out, &alpha))
+      Bad("'" + *v + "' for " + name + ": a colour RRGGBB or RRGGBBAA is expected");
     return true;
   }
   int Choice(const char* name, int def, std::initializer_list<const char*> names) {
@@ -259,10 +262,11 @@ int Failed(const PalEdit& e, const std::string& text) {
 int CheckCount(const PalEdit& e, const CPalPanelModel& panel, int least, bool exact = false) {
   const int n = panel.Sel().Count();
   if (exact ? n == least : n >= least) return PALEDIT_DONE;
-  const std::string need = std::string(exact ? "exactly " : "at least ") + std::to_string(least) + " selected entr" +
-                           (least == 1 ? "y" : "ies");
+  const std::string need = std::string(exact ? "exactly " : "at least ") + std::to_string(least) +
+                           " selected entr" + (least == 1 ? "y" : "ies");
   if (e.sel.Computed()) {
-    Note(e, "'" + e.sel.word + "' selects " + std::to_string(n) + "; the edit needs " + need + ": nothing done");
+    Note(e,
+         "'" + e.sel.word + "' selects " + std::to_string(n) + "; the edit needs " + need + ": nothing done");
     return -1;
   }
   return Usage(e, "'" + (e.sel.word.empty() ? std::string("--sel") : e.sel.word) + "' selects " +
@@ -291,7 +295,8 @@ int ForeignBankBlock(const PalEdit& e, PalEditEnv& env, ClipBytes& block) {
   if (e.fromBank >= other.PalNum())
     return Usage(e, "--from-bank " + std::to_string(e.fromBank) + ": " + e.file + " has " +
                         std::to_string(other.PalNum()) + " bank(s)");
-  return BuildPalBlock(other, e.fromBank, nullptr, block) ? PALEDIT_DONE : Failed(e, "the bank cannot be copied");
+  return BuildPalBlock(other, e.fromBank, nullptr, block) ? PALEDIT_DONE
+                                                          : Failed(e, "the bank cannot be copied");
 }
 
 // The saver of a bank file: by the extension, among those able to keep what is saved.
@@ -316,7 +321,8 @@ int RunEdit(const PalEdit& e, PalEditEnv& env) {
   }
   if (name == "set") {
     if (int rc = CheckCount(e, panel, 1)) return std::max(rc, 0);
-    return Result(e, PalChangeColour(panel, ColourFor(e.colour, e.colourAlpha, img, entry(panel.Sel().First()))));
+    return Result(
+        e, PalChangeColour(panel, ColourFor(e.colour, e.colourAlpha, img, entry(panel.Sel().First()))));
   }
   if (name == "gradient") {
     if (int rc = CheckCount(e, panel, 3)) return std::max(rc, 0);
@@ -342,8 +348,9 @@ int RunEdit(const PalEdit& e, PalEditEnv& env) {
     if (int rc = CheckCount(e, panel, 1)) return std::max(rc, 0);
     const int k = panel.Sel().Count(), last = n - k;
     if (e.to > last)
-      return Usage(e, "--to " + std::to_string(e.to) + ": " + std::to_string(k) + " entr" + (k == 1 ? "y" : "ies") +
-                          " of " + std::to_string(n) + " can start at 0.." + std::to_string(last));
+      return Usage(e, "--to " + std::to_string(e.to) + ": " + std::to_string(k) + " entr" +
+                          (k == 1 ? "y" : "ies") + " of " + std::to_string(n) + " can start at 0.." +
+                          std::to_string(last));
     // The insertion point in the present order before which e.to unselected entries stand.
     int point = 0;
     for (int kept = 0; point < n && (kept < e.to || panel.Sel().IsSelected(point)); ++point)
@@ -359,8 +366,9 @@ int RunEdit(const PalEdit& e, PalEditEnv& env) {
     if (int rc = CheckCount(e, panel, 2)) return std::max(rc, 0);
     const int k = panel.Sel().Count();
     if (e.by < -(k - 1) || e.by > k - 1)
-      return Usage(e, "--by " + std::to_string(e.by) + ": " + std::to_string(k) + " selected entries rotate by " +
-                          std::to_string(-(k - 1)) + ".." + std::to_string(k - 1));
+      return Usage(e, "--by " + std::to_string(e.by) + ": " + std::to_string(k) +
+                          " selected entries rotate by " + std::to_string(-(k - 1)) + ".." +
+                          std::to_string(k - 1));
     if (e.by == 0) return PALEDIT_DONE;
     return Result(e, PalRotate(panel, e.by, !e.allBanks));
   }
@@ -458,7 +466,8 @@ int RunEdit(const PalEdit& e, PalEditEnv& env) {
     return PALEDIT_DONE;
   }
   if (name == "compose") {
-    if (!(img.IsImgValid(IMG_ALL) && img.GetImgType(0) == IMGTYPE_IDX)) return Failed(e, "compose needs a palette image");
+    if (!(img.IsImgValid(IMG_ALL) && img.GetImgType(0) == IMGTYPE_IDX))
+      return Failed(e, "compose needs a palette image");
     if (panel.BankNum() >= kMaxBanks) return Failed(e, "the image already has 100 banks");
     ImageDocOps ops(env.doc, env.doc.m_histMng);
     bool deleteUnused = !e.keepUnused;
@@ -499,11 +508,13 @@ bool ReadPalEdit(PalEdit& e, std::string& error) {
   Reader r{e, error};
   for (const auto& o : e.opts) {
     char kind = 0;
-    if (!OptionKind(*e.info, o.first, kind)) return r.Bad(std::string(e.info->name) + ": unknown option '" + o.first + "'");
+    if (!OptionKind(*e.info, o.first, kind))
+      return r.Bad(std::string(e.info->name) + ": unknown option '" + o.first + "'");
     if (kind == '=' || kind == '+') {
       size_t times = 0;
       for (const auto& p : e.opts) times += p.first == o.first;
-      if (kind == '=' && times > 1) return r.Bad(std::string(e.info->name) + ": " + o.first + " is given twice");
+      if (kind == '=' && times > 1)
+        return r.Bad(std::string(e.info->name) + ": " + o.first + " is given twice");
     }
   }
   const std::string name = e.info->name;
@@ -523,11 +534,13 @@ bool ReadPalEdit(PalEdit& e, std::string& error) {
   } else if (name == "gradient") {
     e.haveStart = r.Colour("--start", e.start, e.startAlpha);
     e.haveEnd = r.Colour("--end", e.end, e.endAlpha);
-    if (const std::string* v = r.Get("--slope"); v && (!ParseReal(*v, e.slope) || e.slope < -1 || e.slope > 1))
+    if (const std::string* v = r.Get("--slope");
+        v && (!ParseReal(*v, e.slope) || e.slope < -1 || e.slope > 1))
       r.Bad("'" + *v + "' for --slope: a number in -1..1 is expected");
     e.target = r.Choice("--target", PALGRAD_RGB, {"rgb", "rgba", "alpha"});
   } else if (name == "sort") {
-    e.sort.method = r.Choice("--method", PALSORT_LUMINANCE, {"luminance", "rgb", "hue", "alpha", "frequency"});
+    e.sort.method =
+        r.Choice("--method", PALSORT_LUMINANCE, {"luminance", "rgb", "hue", "alpha", "frequency"});
     e.sort.splitAngle = r.Int("--angle", 20, 1, 90);
     e.sort.achromatic = r.Int("--achromatic", 3, 0, 20);
     e.sort.reverse = r.Choice("--order", 0, {"asc", "desc"}) == 1;
@@ -586,8 +599,9 @@ bool ReadPalEdit(PalEdit& e, std::string& error) {
 int RunPalEdit(const PalEdit& e, PalEditEnv& env) {
   CPalPanelModel& panel = env.panel;
   if (e.bank >= panel.BankNum())
-    return Usage(e, "--bank " + std::to_string(e.bank) + ": the image has " + std::to_string(panel.BankNum()) +
-                        " bank(s), 0.." + std::to_string(panel.BankNum() - 1));
+    return Usage(e, "--bank " + std::to_string(e.bank) + ": the image has " +
+                        std::to_string(panel.BankNum()) + " bank(s), 0.." +
+                        std::to_string(panel.BankNum() - 1));
   panel.SetCurBankForce(e.bank, true);
   // Edits without a selection of their own select everything (sort and reverse then act on all,
   // as the menu does with nothing selected).

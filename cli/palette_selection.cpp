@@ -55,12 +55,13 @@ bool ParsePalSelection(const std::string& word, PalSelSpec& out, std::string& er
   size_t start = 0;
   while (start <= word.size()) {
     const size_t comma = word.find(',', start);
-    const std::string part = word.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string part =
+        word.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     int a = 0, b = 0;
     const size_t dash = part.find('-', 1);
-    const bool ok = dash == std::string::npos
-                        ? ParseEntry(part, a) && (b = a, true)
-                        : ParseEntry(part.substr(0, dash), a) && ParseEntry(part.substr(dash + 1), b) && a <= b;
+    const bool ok = dash == std::string::npos ? ParseEntry(part, a) && (b = a, true)
+                                              : ParseEntry(part.substr(0, dash), a) &&
+                                                    ParseEntry(part.substr(dash + 1), b) && a <= b;
     if (!ok) {
       error = "'" + part + "' in '" + word +
               "' is not an entry 0..255 or a range A-B (A <= B); a selection is a list like 0,3,8-15, all, "
@@ -78,9 +79,7 @@ bool ApplyPalSelection(const PalSelSpec& spec, CPalPanelModel& panel, std::strin
   const int n = panel.ColNum();
   CColSel sel(n);
   switch (spec.kind) {
-    case PalSelSpec::kNone:
-      panel.SetSelection(sel);
-      return true;
+    case PalSelSpec::kNone: panel.SetSelection(sel); return true;
     case PalSelSpec::kAll:
       panel.SetSelection(sel);
       PalSelectAll(panel);
