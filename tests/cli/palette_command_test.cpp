@@ -386,6 +386,11 @@ TEST_F(PaletteCli, BadWordsAndFailedEditsWriteNothing) {
   EXPECT_EQ(Indices(result), Indices(input));
   EXPECT_NE(result.m_aryPal[0].m_pCol[15], input.m_aryPal[0].m_pCol[15]);
   EXPECT_EQ(result.m_aryPal[0].m_pCol[0], input.m_aryPal[0].m_pCol[0]);
+
+  // OUT may be IN, as for the other commands: the complete result replaces it.
+  const std::string same = Write("same.qvf", input);
+  ASSERT_EQ(Palette(Quote(same) + " " + Quote(same) + " reverse").status, 0);
+  EXPECT_EQ(Read(same).m_aryPal[1].m_pCol[0], input.m_aryPal[1].m_pCol[15]);
 }
 
 TEST_F(PaletteCli, BankFilesHoldTheBanksOfTheirEditAndWaitForTheOthers) {
