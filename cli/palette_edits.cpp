@@ -10,6 +10,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "document/quovo_doc.h"
+#include "document/quovo_doc_mng.h"
 #include "editing/bank_edit.h"
 #include "editing/pal_cmd_names.h"
 #include "editing/pal_panel.h"
@@ -50,6 +51,7 @@ const char kUsage[] =
     "Value edits (indices stay; the picture's colours change):\n"
     "  tone           hue, saturation and brightness of the selected colours\n"
     "  set            give the selected entries one colour\n"
+    "  paste          write colours of another file's bank from an entry on\n"
     "  gradient       a gradient over the selected entries\n"
     "  rotate         rotate the colours of the selected entries (of the bank; --all-banks: an\n"
     "                 order edit)\n"
@@ -83,6 +85,11 @@ const PalEditInfo kEdits[] = {
      "-100..100]\n"
      "  Adjusts the selected colours of the bank (default: all), as the tone adjustment of the\n"
      "  palette menu.\n"},
+    {"paste", "--bank= --at= --from= --from-bank= --from-sel=",
+     "quovo-cli palette IN OUT paste --from FILE [--from-bank B] [--from-sel SEL] [--at P]\n"
+     "  Writes the selected colours of bank B of FILE (default: bank 0, all its colours) into the\n"
+     "  bank from entry P on (default 0), as pasting colours does; colours past the colour count\n"
+     "  are dropped. Without alpha in the image the alpha bytes are not written.\n"},
     {"set", "--bank= --sel= --colour= --color=",
      "quovo-cli palette IN OUT set --sel SEL --colour RRGGBB[AA]\n"
      "  Gives every selected entry of the bank the colour. Six digits, or an image without alpha,\n"
@@ -405,6 +412,37 @@ int RunEdit(const PalEdit& e, PalEditEnv& env) {
     return Result(e, name == "count" ? PalSetColourCount(panel, e.count, prm)
                                      : PalDeleteColours(panel, prm, ID_PAL_DELCOL));
   }
+  if (name == "paste") {
+    if (e.to >= n)
+      return Usage(e, "--at " + std::to_string(e.to) + ": the entries are 0.." + std::to_string(n - 1));
+    CQuovoDocMng docs(env.ctx.plugins(), env.ctx.messages());
+    CQuovoDoc& other = *docs.AddDocument();
+    if (!LoadImageFile(env.ctx, e.file, other.m_imgInf)) return PALEDIT_FAILED;
+    CPalPanelModel source;
+    source.Attach(&other, 0);
+    if (!source.HasPalette()) {
+      std::fprintf(stderr, "%s\n\n%s\n", e.file.c_str(), PalString(IDS_BANK_NOPALETTE).c_str());
+      return PALEDIT_FAILED;
+    }
+    if (e.fromBank >= source.BankNum())
+      return Usage(e, "--from-bank " + std::to_string(e.fromBank) + ": " + e.file + " has " +
+                          std::to_string(source.BankNum()) + " bank(s)");
+    source.SetCurBankForce(e.fromBank, true);
+    PalSelSpec from = e.fromSel;
+    if (from.kind == PalSelSpec::kNone) from.kind = PalSelSpec::kAll;
+    std::string error;
+    if (!ApplyPalSelection(from, source, error)) return Usage(e, "--from-sel " + error);
+    ClipBytes block;
+    if (!PalCopyColours(source, block)) {
+      Note(e, "'" + from.word + "' selects no colour of " + e.file + ": nothing done");
+      return PALEDIT_DONE;
+    }
+    CColSel at(n);
+    at.Set(e.to);
+    at.SetAnchor(e.to);
+    panel.SetSelection(at);
+    return Result(e, PalPasteColours(panel, block.data(), block.size()));
+  }
   if (name == "bank-count") {
     if (e.count == panel.BankNum()) return PALEDIT_DONE;
     return Result(e, BankSetCount(panel, e.count));
@@ -567,6 +605,15 @@ bool ReadPalEdit(PalEdit& e, std::string& error) {
     r.Require(opt);
     e.count = r.Int(opt, 0, 1, 256);
     e.del.mode = r.Replace(e.del.index);
+  } else if (name == "paste") {
+    r.Require("--from");
+    if (const std::string* f = r.Get("--from")) e.file = *f;
+    e.fromBank = r.Int("--from-bank", 0, 0, kMaxBanks - 1);
+    e.to = r.Int("--at", 0, 0, 255);
+    if (const std::string* s = r.Get("--from-sel")) {
+      std::string why;
+      if (!ParsePalSelection(*s, e.fromSel, why)) r.Bad("--from-sel " + why);
+    }
   } else if (name == "bank-count") {
     r.Require("--banks");
     e.count = r.Int("--banks", 1, 1, kMaxBanks);

@@ -44,7 +44,8 @@ struct PalEdit {
   double slope = 0.0;
   int target = PALGRAD_RGB;
   PalSortPrm sort;
-  int to = -1;  // move, bank-move: final position; bank-insert, bank-duplicate: -1 default
+  int to = -1;  // move, bank-move: final position; paste: first entry; bank-insert,
+                // bank-duplicate: -1 default
   int by = 0;
   bool allBanks = false;
   PalUnifyPrm unify;
@@ -53,6 +54,7 @@ struct PalEdit {
   std::string file;  // bank-load, bank-save, bank-insert and bank-overwrite --from
   std::vector<std::string> files;
   int fromBank = 0;
+  PalSelSpec fromSel;  // paste: the colours taken from the other file
   bool replace = true;
   bool saveAll = true;
   bool keepUnused = false;

@@ -153,6 +153,15 @@ TEST_F(PaletteCli, EveryEditGivesTheBytesOfItsCommand) {
          return OpenInput(0, {4}), PalChangeColour(panel, RGBA{0x10, 0x20, 0x30, 0x40});
        },
        kIndices},
+      {"paste --from " + Quote(otherFile) + " --from-bank 1 --from-sel 0-3 --at 13 --bank 2",
+       [&]() {
+         const CImgInf other = Read(otherFile);
+         CColSel four(16);
+         four.SetRange(0, 3, true);
+         OpenInput(2, {13});
+         return BuildPalBlock(other, 1, &four, block) && PalPasteColours(panel, block.data(), block.size());
+       },
+       kIndices},
       {"gradient --sel 2-10 --slope 0.4 --target rgba",
        [&]() {
          OpenInput(0, {2, 3, 4, 5, 6, 7, 8, 9, 10});
@@ -363,6 +372,7 @@ TEST_F(PaletteCli, BadWordsAndFailedEditsWriteNothing) {
       {"delete --sel 2 --replace 15", 2, "--replace 15"},
       {"move --sel 1,2 --to 15", 2, "--to 15"},
       {"bank-move --to 3", 2, "--to 3"},
+      {"paste --from " + Quote(otherFile) + " --from-sel 9", 2, "entry 9"},
       {"bank-save --file banks.xyz", 2, "banks.xyz"},
       {"bank-save --file " + Quote(m_dir / "out.qvf"), 2, "also written"},
       {"sort reverse --sel 40", 2, "entry 40"},
