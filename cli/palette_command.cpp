@@ -115,7 +115,11 @@ int CmdPalette(CliContext& ctx, const std::vector<std::string>& given) {
   }
   if (a.json) return UsageError("--json goes with --list");
   if (a.files.size() < 2) return UsageError("IN and OUT are needed: quovo-cli palette IN OUT EDIT [EDIT...]");
-  if (a.edits.empty()) return UsageError("no edit given ('quovo-cli palette --help' lists them)");
+  if (a.edits.empty()) {
+    if (FindPalEdit(a.files[1]))
+      return UsageError("no edit given: '" + a.files[1] + "' was taken as OUT (IN and OUT come first)");
+    return UsageError("no edit given ('quovo-cli palette --help' lists them)");
+  }
   const std::string& in = a.files[0];
   const std::string& out = a.files[1];
   for (PalEdit& e : a.edits) {

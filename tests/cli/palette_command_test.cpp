@@ -380,6 +380,7 @@ TEST_F(PaletteCli, BadWordsAndFailedEditsWriteNothing) {
       {"", 2, "no edit"},
   };
   const std::string out = m_dir / "out.qvf";
+  EXPECT_NE(Palette(Quote(in) + " sort").out.find("'sort' was taken as OUT"), std::string::npos);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.edits);
     const testutil::CliRun r = Palette(Quote(in) + " " + Quote(out) + " " + c.edits);
