@@ -15,8 +15,8 @@ const struct {
      "Usage: quovo-cli convert IN OUT\nLoads IN and saves it as OUT (the saver is chosen by OUT's "
      "extension).\n"},
     {"info",
-     "Usage: quovo-cli info FILE...\nType, size, levels, banks and their colour counts, alpha, distinct "
-     "colours.\n"},
+     "Usage: quovo-cli info [--json] FILE...\nType, size, levels, banks and their colour counts, alpha, distinct "
+     "colours; with --json as a JSON array with an object per file.\n"},
     {"batch",
      "Usage: quovo-cli batch FILE.bcs [--in DIR] [--out DIR] [--jobs N] [--palette-out FILE] [--quiet]\n"
      "                       [--refine | --no-refine | --refine-iterations N] [--replace-inputs]\n"
@@ -60,6 +60,7 @@ const struct {
 
 const char* CommandHelp(const std::string& name) {
   if (name == "op") return OpCommandUsage();
+  if (name == "palette") return PaletteCommandUsage();
   if (name == "reduce") {
     static const std::string text = ReduceHelpText();
     return text.c_str();

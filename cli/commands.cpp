@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/cli_context.h"
+#include "cli/image_listing.h"
 #include "formats/filter_list.h"
 #include "formats/host_result.h"
 #include "model/img_inf.h"
@@ -98,7 +99,11 @@ int CmdFormats(CliContext& ctx, const std::vector<std::string>& args) {
   return 0;
 }
 
-int CmdInfo(CliContext& ctx, const std::vector<std::string>& args) {
+int CmdInfo(CliContext& ctx, const std::vector<std::string>& given) {
+  std::vector<std::string> args;
+  for (const std::string& a : given)
+    if (a != "--json") args.push_back(a);
+  if (args.size() != given.size()) return CmdInfoJson(ctx, args);
   if (args.empty()) return 2;
   int status = 0;
   for (const std::string& path : args) {

@@ -20,10 +20,12 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& args);
 // Exit status 0 clean, 1 with errors, 2 usage, 3 aborted.
 int CmdBatch(CliContext& ctx, const std::vector<std::string>& args);
 int CmdOp(CliContext& ctx, const std::vector<std::string>& args);
+int CmdPalette(CliContext& ctx, const std::vector<std::string>& args);
 
 // The help text of one command (for COMMAND --help), or null for an unknown command.
 const char* CommandHelp(const std::string& name);
 const char* OpCommandUsage();
+const char* PaletteCommandUsage();
 
 // Loads a file through the loaders, reporting a failure; true on success.
 class CImgInf;

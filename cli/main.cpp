@@ -21,18 +21,25 @@ const char kUsage[] =
     "  op OPERATION IN OUT [OPTIONS]\n"
     "                     run an image operation (scale, rotate, tone, chroma-key, mipmaps, ...)\n"
     "                     on IN and save the result as OUT; 'op --help' lists them\n"
+    "  palette IN OUT EDIT [EDIT...]\n"
+    "                     edit the palette and its banks as the palette menu does (sort, move,\n"
+    "                     delete, unify, gradient, bank-load, ...) and save the result as OUT;\n"
+    "                     'palette --help' lists the edits\n"
+    "  palette IN --list [--json]\n"
+    "                     the banks and their entries with the pixels using each\n"
     "  convert IN OUT     load IN and save it as OUT (the saver is chosen by OUT's extension)\n"
     "  batch FILE.bcs|FILE.bcl [--in DIR] [--out DIR] [--jobs N] [--palette-out FILE] [--quiet]\n"
     "                     run a batch settings file, or every file of a batch list, over its input\n"
     "                     folder (exit status 0 clean, 1 with errors, 3 aborted with Ctrl+C)\n"
-    "  info FILE...       type, size, levels, banks and their colour counts, alpha, distinct colours\n"
+    "  info [--json] FILE...\n"
+    "                     type, size, levels, banks and their colour counts, alpha, distinct colours\n"
     "  formats [--options]\n"
     "                     the loaders and savers with their patterns and capabilities; with\n"
     "                     --options every saver's settings with their ranges and defaults\n"
     "  --version          print the version\n"
     "  --help             print this help; COMMAND --help prints the help of a command\n"
     "\n"
-    "Save options (reduce, convert, op):\n"
+    "Save options (reduce, convert, op, palette):\n"
     "  -o, --option KEY=VALUE   set a setting of the saver for this run (repeatable)\n"
     "  --options-from FILE      take the saver's settings from a settings file (its section\n"
     "                           Plugins\\<format>, or a batch file's output plug-in settings)\n"
@@ -62,8 +69,9 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Command run;
-  } kCommands[] = {{"reduce", CmdReduce}, {"op", CmdOp},          {"convert", CmdConvert},
-                   {"batch", CmdBatch},   {"info", CmdInfo},      {"formats", CmdFormats}};
+  } kCommands[] = {{"reduce", CmdReduce},  {"op", CmdOp},     {"convert", CmdConvert},
+                   {"batch", CmdBatch},    {"info", CmdInfo}, {"formats", CmdFormats},
+                   {"palette", CmdPalette}};
   for (const auto& c : kCommands) {
     if (cmd != c.name) continue;
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {

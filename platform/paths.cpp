@@ -60,4 +60,12 @@ std::vector<std::string> FilesWithExtension(const std::string& folder, const std
   return out;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa;
+  struct stat sb;
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return a == b;
+}
+
 }  // namespace paths

@@ -17,5 +17,8 @@ std::vector<std::string> FilesWithExtension(const std::string& folder, const std
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 // The extension of a file name: the text after its last dot (empty when none).
 std::string ExtensionOf(const std::string& name);
+// Whether two paths name the same file: the same file system entry when both exist, else the
+// same text.
+bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace paths
