@@ -293,3 +293,17 @@ TEST(FileSafety, EmptyListsAndLostPalettesAreErrors) {
     EXPECT_EQ(r.out.find("正常に終了しました"), std::string::npos) << c.name << "\n" << r.out;
   }
 }
+
+// A per-user store that cannot be read is reported on standard error, once, and never rewritten.
+TEST(FileSafety, AnUnreadableStoreIsReportedAndKept) {
+  testutil::TempDir config;
+  fs::create_directories(config / "Norrwick/Quovex");
+  const std::string store = config / "Norrwick/Quovex/Quovo.ini";
+  const std::vector<uint8_t> garbage = {'[', 'O', 'p', 't', 0, 0xFF, 0x10, '\n', 0};
+  testutil::WriteFile(store, garbage);
+  const testutil::CliRun r = testutil::RunCli("formats", "XDG_CONFIG_HOME=" + Quote(config.path()));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Count(r.out, store), 1) << r.out;
+  EXPECT_NE(r.out.find("設定ファイルを読み込めませんでした"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(store), garbage);
+}

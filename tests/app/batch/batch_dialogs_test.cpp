@@ -23,6 +23,7 @@
 #include "app/batch/batch_setup_dialog.h"
 #include "app/gui_fixture.h"
 #include "batch/bat_cnv_prm.h"
+#include "batch/batch_runner.h"
 #include "batch/cnv_cmd.h"
 #include "batch/file_size_limit.h"
 #include "platform/message_box.h"
@@ -596,6 +597,65 @@ TEST_F(BatchDialogTest, DirectColourSettingsAreRefusedForTheCommandsThatCannotUs
       EXPECT_EQ(prm.m_nType, c.type);
     }
   }
+}
+
+// An output folder that is the input folder asks first: Cancel keeps the dialog open, "No"
+// runs without replacing any original (each such file is an error), "Yes" replaces each input
+// with its own result. A settings file is never saved over one of the pictures.
+TEST_F(BatchDialogTest, ConvertingInPlaceAsksFirstAndNeverReplacesWithoutConsent) {
+  const struct {
+    int answer;
+    bool accepted, replaced;
+  } cases[] = {{MSG_ID_CANCEL, false, false}, {MSG_ID_NO, true, false}, {MSG_ID_YES, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::string in = dir / ("in" + std::to_string(c.answer));
+    ThreePictures(in);
+    const auto before = Tree(in);
+    messages.shown.clear();
+    messages.answers = {c.answer};
+    BatCnvPrm prm(Env());
+    BatchSetupDialog setup(*app, prm, window.get(), &files);
+    setup.CommandList()->setCurrentIndex(CNVCMD_FLIP_H);
+    setup.InputFolder()->setText(QString::fromStdString(in));
+    setup.OutputFolder()->setText(QString::fromStdString(in + "/"));
+    setup.InputFilters()->setCurrentIndex(FilterItem(kKindLoad, "*.png"));
+    setup.OutputFilters()->setCurrentIndex(FilterItem(kKindSave, "*.png"));
+    setup.show();
+    setup.accept();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kReplaceInputsQuestion);
+    EXPECT_EQ(setup.result() == QDialog::Accepted, c.accepted);
+    if (!c.accepted) {
+      EXPECT_TRUE(setup.isVisible());
+      continue;
+    }
+    EXPECT_EQ(setup.ReplaceInputs(), c.replaced);
+    BatchProgressDialog::Options options;
+    options.replaceInputs = setup.ReplaceInputs();
+    QString shownLog;
+    const BatchRunResult r = RunBatch(window.get(), *app, prm, options, [&](BatchProgressDialog& dlg) {
+      QObject::connect(&dlg, &BatchProgressDialog::runEnded, &dlg, [&] {
+        shownLog = dlg.LogText();
+        QTimer::singleShot(0, dlg.Button(), [&dlg] { QTest::mouseClick(dlg.Button(), Qt::LeftButton); });
+      });
+    });
+    EXPECT_EQ(r.errors, c.replaced ? 0 : 3) << shownLog.toStdString();
+    const auto after = Tree(in);
+    ASSERT_EQ(after.size(), before.size()) << "no file added or left behind";
+    for (const auto& [name, bytes] : before) EXPECT_EQ(after.at(name) == bytes, !c.replaced) << name;
+  }
+
+  const std::string picture = dir / "in7/p0.png";
+  const auto bytes = testutil::ReadFile(picture);
+  messages.shown.clear();
+  BatCnvPrm prm(Env());
+  BatchSetupDialog setup(*app, prm, window.get(), &files);
+  files.saves.push_back(picture);
+  setup.SaveSettings();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, picture + "\n\n設定ファイルではないファイルには上書きできません");
+  EXPECT_EQ(testutil::ReadFile(picture), bytes);
 }
 
 // The batch commands of the File menu: while a batch dialog is open the commands are off and

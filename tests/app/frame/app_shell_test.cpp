@@ -18,6 +18,7 @@
 #include "app/view/info_window.h"
 #include "formats/plugin_manager.h"
 #include "platform/message_box.h"
+#include "settings/app_profile.h"
 #include "settings/profile.h"
 #include "shell/app_texts.h"
 #include "shell/command_ids.h"
@@ -121,6 +122,26 @@ TEST_F(ShellTest, ExitWritesTheOptionsAndRecentFilesToTheStore) {
   EXPECT_EQ(prof.GetInt("Options", "GridSize", 0), 32);
   EXPECT_EQ(prof.GetString("Recent File List", "File1", ""), dir / "a.png");
   EXPECT_NE(prof.GetInt("Window\\Main", "right", 0), 0);
+}
+
+// A store file that cannot be read is reported once at start and left as it was at exit.
+TEST_F(ShellTest, AnUnreadableStoreIsReportedOnceAndKept) {
+  const std::string store = dir / "Quovo.ini";
+  const std::vector<uint8_t> garbage = {'[', 'O', 'p', 't', 0, 0xFF, 0x10, '\n', 0};
+  testutil::WriteFile(store, garbage);
+  ASSERT_FALSE(app->Store().Load());
+  messages.shown.clear();
+  app->ReportUnreadStore();
+  app->ReportUnreadStore();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, AppProfileUnreadText(store));
+  CEnvOpt edited = app->Options();
+  edited.m_nGridSize = 24;
+  app->ApplyOptions(edited);
+  ASSERT_TRUE(window->close());
+  window.reset();
+  app->Exit();
+  EXPECT_EQ(testutil::ReadFile(store), garbage);
 }
 
 TEST_F(ShellTest, StoredPlacementsComeBackAndAHiddenInformationWindowStaysHidden) {
