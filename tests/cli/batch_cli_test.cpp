@@ -96,14 +96,8 @@ TEST(CliBatch, CtrlCStopsCleanlyWithStatusThree) {
   BatchFolder s;
   for (int i = 0; i < 12; ++i) s.Image("big" + std::to_string(i) + ".png", 600, 400, i);
   const std::string bcs = s.Bcs(CNVCMD_COL_RDCT, "*.png", 256);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const std::string exe = std::string(QUOVEX_BIN_DIR) + "/quovo-cli";
-    execl(exe.c_str(), exe.c_str(), "batch", bcs.c_str(), "--quiet", "--jobs", "1",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = testutil::StartBatch(bcs);
+  ASSERT_GT(pid, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   kill(pid, SIGINT);
   int st = 0;

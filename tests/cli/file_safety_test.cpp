@@ -217,14 +217,8 @@ TEST(FileSafety, TheLogIsWrittenAsTheRunGoes) {
     prm.m_bLogOut = 1;
     prm.m_strLogFile = log;
   });
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const std::string exe = std::string(QUOVEX_BIN_DIR) + "/quovo-cli";
-    execl(exe.c_str(), exe.c_str(), "batch", bcs.c_str(), "--quiet", "--jobs", "1",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = testutil::StartBatch(bcs);
+  ASSERT_GT(pid, 0);
   // Wait for the second output, then kill without warning.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(s.dir / "out/big1.png") && std::chrono::steady_clock::now() < deadline)

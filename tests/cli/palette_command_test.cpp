@@ -14,6 +14,7 @@
 #include "editing/pal_edit.h"
 #include "formats/filter_list.h"
 #include "formats/host_result.h"
+#include "support/image_builders.h"
 #include "formats/qvf_plugin.h"
 #include "imageops/doc_ops.h"
 #include "support/cli_run.h"
@@ -29,19 +30,6 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 }
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
-
-// What every pixel of every level shows through the bank.
-std::vector<RGBA> Picture(const CImgInf& img, int bank) {
-  std::vector<RGBA> out;
-  for (int k = 0; k < img.ImgNum(); ++k)
-    for (int y = 0; y < img.m_aryImg[size_t(k)].m_nHeight; ++y)
-      for (int x = 0; x < img.m_aryImg[size_t(k)].m_nWidth; ++x) {
-        RGBA c{};
-        img.GetPixel(k, x, y, bank, c);
-        out.push_back(c);
-      }
-  return out;
-}
 
 std::vector<std::vector<uint8_t>> Indices(const CImgInf& img) {
   std::vector<std::vector<uint8_t>> out;
@@ -344,7 +332,7 @@ TEST_F(PaletteCli, EveryEditGivesTheBytesOfItsCommand) {
     if (c.keeps & kIndices) EXPECT_EQ(Indices(result), Indices(input));
     if (c.keeps & kPicture)
       for (int b = 0; b < input.PalNum(); ++b)
-        EXPECT_EQ(Picture(result, b), Picture(input, b)) << "bank " << b;
+        EXPECT_EQ(testutil::Rendering(result, b), testutil::Rendering(input, b)) << "bank " << b;
   }
 }
 
@@ -520,7 +508,7 @@ TEST_F(PaletteCli, ReadmeExampleRuns) {
   const CImgInf gif = Read(m_dir / "sprite.gif");
   EXPECT_EQ(gif.PalNum(), 1);
   // Neither has alpha: red, green and blue are the picture.
-  std::vector<RGBA> a = Picture(gif, 0), b = Picture(qvf, 0);
+  std::vector<RGBA> a = testutil::Rendering(gif, 0), b = testutil::Rendering(qvf, 0);
   for (auto* v : {&a, &b})
     for (RGBA& c : *v) c.a = 0;
   EXPECT_EQ(a, b);

@@ -7,23 +7,12 @@
 #include "edit_fixture.h"
 #include "editing/pal_panel.h"
 #include "model/clip_blocks.h"
+#include "support/image_builders.h"
 
 namespace {
 
 using testutil::EditFixture;
-
-// The colour every pixel shows through the bank.
-std::vector<RGBA> Rendering(const CImgInf& img, int bank) {
-  std::vector<RGBA> out;
-  for (int k = 0; k < img.ImgNum(); ++k)
-    for (int y = 0; y < img.m_aryImg[size_t(k)].m_nHeight; ++y)
-      for (int x = 0; x < img.m_aryImg[size_t(k)].m_nWidth; ++x) {
-        RGBA c{};
-        img.GetPixel(k, x, y, bank, c);
-        out.push_back(c);
-      }
-  return out;
-}
+using testutil::Rendering;
 
 class PalEdit : public EditFixture {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,18 @@ inline CliResult Cli(const std::string& args) {
   const int st = pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
+}
+
+// Starts "quovo-cli batch BCS --quiet --jobs 1" as a child process of its own (for tests that
+// signal or kill it); the caller waits for it.
+inline pid_t StartBatch(const std::string& bcs) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string exe = std::string(QUOVEX_BIN_DIR) + "/quovo-cli";
+    execl(exe.c_str(), exe.c_str(), "batch", bcs.c_str(), "--quiet", "--jobs", "1", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
 }
 
 struct BatchFolder {

@@ -83,4 +83,17 @@ inline bool SameContent(const CImgInf& a, const CImgInf& b) {
   return a.m_impRct == b.m_impRct;
 }
 
+// The colour every pixel of every level shows through the bank, levels in order.
+inline std::vector<RGBA> Rendering(const CImgInf& img, int bank) {
+  std::vector<RGBA> out;
+  for (int k = 0; k < img.ImgNum(); ++k)
+    for (int y = 0; y < img.m_aryImg[size_t(k)].m_nHeight; ++y)
+      for (int x = 0; x < img.m_aryImg[size_t(k)].m_nWidth; ++x) {
+        RGBA c{};
+        img.GetPixel(k, x, y, bank, c);
+        out.push_back(c);
+      }
+  return out;
+}
+
 }  // namespace testutil
