@@ -498,7 +498,9 @@ TEST_F(TgaCodec, GreyWithAlphaInEveryOrigin) {
       EXPECT_EQ(codectest::ModelRgba(again).px, want.px) << what;
     }
   }
-  if (codectest::HaveTool("gdk-pixbuf-thumbnailer") && magick) EXPECT_EQ(pixbufCompared, 8);
+  if (codectest::HaveTool("gdk-pixbuf-thumbnailer") && magick) {
+    EXPECT_EQ(pixbufCompared, 8);
+  }
 }
 
 // A grey file of 16 bits whose data is cut short, or whose packets pass the data's end,
