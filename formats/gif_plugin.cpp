@@ -154,7 +154,8 @@ int LoadGif(QvpProcess* record, const char* path) {
       if (!codec::PlausibleSize(pixels * 2, pixels, codec::FileSize(f), 4096)) return QVP_ERR_DATA;
       const bool transparent = control.packed & 1;
       // The bank has room for every index; it is cut to the table's entries after decoding.
-      int rc = record->CreateImage(record, transparent ? QVPIMG_ALPHA : 0, QVPIMG_IDX, width, height, 1, 1, 256);
+      int rc =
+          record->CreateImage(record, transparent ? QVPIMG_ALPHA : 0, QVPIMG_IDX, width, height, 1, 1, 256);
       if (rc != QVP_OK) return rc;
       QvpImage& image = record->image;
       if (image.pictureCount < 1 || !image.banks || image.entryCount < 256) return QVP_ERR_MEMORY;

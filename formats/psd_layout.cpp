@@ -85,7 +85,8 @@ bool MergedTransparency(const uint8_t* section, uint64_t length, bool large) {
     if (IsKey(key, "Mtrn") || IsKey(key, "Mt16") || IsKey(key, "Mt32")) return true;
     if (blockLength > in.Remaining()) return false;
     const uint64_t data = in.Pos();
-    if ((IsKey(key, "Lr16") || IsKey(key, "Lr32")) && blockLength >= 2 && in.U16Be(count) && int16_t(count) < 0)
+    if ((IsKey(key, "Lr16") || IsKey(key, "Lr32")) && blockLength >= 2 && in.U16Be(count) &&
+        int16_t(count) < 0)
       return true;
     // Block data is padded to a multiple of 4 bytes.
     if (!in.Seek(std::min(data + (blockLength + 3) / 4 * 4, length))) return false;

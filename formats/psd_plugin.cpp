@@ -115,7 +115,9 @@ class Narrow {
     return m_depth == 8 ? uint8_t(v) : m_depth == 16 ? uint8_t(v >> 8) : (*m_srgb)[v];
   }
   uint8_t Alpha(uint16_t v) const {
-    return m_depth == 8 ? uint8_t(v) : m_depth == 16 ? uint8_t(v >> 8) : uint8_t((uint32_t(v) * 255 + 32767) / 65535);
+    return m_depth == 8    ? uint8_t(v)
+           : m_depth == 16 ? uint8_t(v >> 8)
+                           : uint8_t((uint32_t(v) * 255 + 32767) / 65535);
   }
   // The largest wide sample: 255 for 8 bits, else 65535.
   uint32_t Max() const { return m_depth == 8 ? 255 : 65535; }
@@ -173,7 +175,8 @@ void UnmatteRow(uint8_t* cells, int mode, const Narrow& narrow, int colourChanne
   for (uint32_t x = 0; x < width; ++x) {
     uint8_t* c = cells + size_t(x) * 4;
     for (int i = 0; i < colourChannels; ++i) {
-      const uint8_t v = narrow.Colour(uint16_t(Unmatte(planes[size_t(i) * width + x], trns[x], narrow.Max())));
+      const uint8_t v =
+          narrow.Colour(uint16_t(Unmatte(planes[size_t(i) * width + x], trns[x], narrow.Max())));
       if (mode == kGrey)
         c[0] = c[1] = c[2] = v;
       else
@@ -332,8 +335,8 @@ int PsdLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length, co
         row = in.Take(rowSize);
         if (!row) return QVP_ERR_FILE;
       }
-      StoreRow(cells + size_t(y) * width * cell, int(mode), depth, narrow, int(c), int(colourChannels), row, width,
-               unmatte ? planes.data() + y * planeRow : nullptr);
+      StoreRow(cells + size_t(y) * width * cell, int(mode), depth, narrow, int(c), int(colourChannels), row,
+               width, unmatte ? planes.data() + y * planeRow : nullptr);
       if (codec::Cancelled(record, codec::Percent(uint64_t(c) * height + y, total))) return QVP_ERR_CANCEL;
     }
   }

@@ -249,7 +249,8 @@ int TgaLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length) {
   QvpImage& image = record->image;
   if (image.pictureCount < 1 || !image.pictures || !image.pictures[0].data) return QVP_ERR_MEMORY;
   if (palette && (!image.banks || image.bankCount < 1 || image.entryCount < 256)) return QVP_ERR_MEMORY;
-  const bool fiveBits = palette ? mapped && IsFiveBit(h.mapEntryBits) : IsTrueColour(h.imageType) && IsFiveBit(h.pixelBits);
+  const bool fiveBits =
+      palette ? mapped && IsFiveBit(h.mapEntryBits) : IsTrueColour(h.imageType) && IsFiveBit(h.pixelBits);
   image.bits[0] = image.bits[1] = image.bits[2] = fiveBits ? 5 : 8;
   image.bits[3] = alpha ? 8 : 0;
 

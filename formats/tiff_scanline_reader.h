@@ -1,9 +1,9 @@
 // Reads the first directory of a TIFF file strip by strip (or tile by tile) for the layouts that
 // libtiff's RGBA reader refuses: grey, grey with alpha, RGB and RGBA, and CMYK (separated, with
 // or without alpha) at any integer depth from 1 to 32 bits or as 16-, 32- or 64-bit floating
-// point, contiguous or planar, and palette indices of up to 16 bits. Every sample becomes 8 bits the way ImageMagick scales it (to 16 bits with
-// rounding, then divided by 257 rounding colours down and alpha up), so files read here look as
-// they do there.
+// point, contiguous or planar, and palette indices of up to 16 bits. Every sample becomes 8 bits the way
+// ImageMagick scales it (to 16 bits with rounding, then divided by 257 rounding colours down and alpha up),
+// so files read here look as they do there.
 #pragma once
 
 #include <tiffio.h>

@@ -200,8 +200,8 @@ bool CProfMng::LoadFromMemory(const char* data, size_t size) {
   if (size > kMaxSettingsFileBytes || (size > 0 && !data)) return false;
   std::string_view text(data ? data : "", size);
   // This program writes UTF-8. A file that is not valid UTF-8 was written in CP932, the
-  // Windows Japanese code page (on Windows, by another tool, or by hand): it is read as that.
-  // Bytes that are neither are read as they are.
+  // Windows Japanese code page (on Windows, by another tool, or by hand): it is read as that,
+  // bytes that are neither becoming U+FFFD, so that what is read is always UTF-8.
   std::string converted;
   if (!settings_text::IsValidUtf8(text) && settings_text::Cp932ToUtf8(text, converted)) text = converted;
   // Editors may start a UTF-8 file with a byte-order mark; it is no part of the first line.

@@ -3,7 +3,7 @@
 
 #include <iconv.h>
 
-#include <cerrno>
+#include <cstring>
 
 namespace settings_text {
 
@@ -23,12 +23,12 @@ bool IsValidUtf8(std::string_view text) {
       len = 2;
     } else if (c >= 0xE0 && c <= 0xEF) {
       len = 3;
-      if (c == 0xE0) lo = 0xA0;       // no overlong forms
-      if (c == 0xED) hi = 0x9F;       // no surrogates
+      if (c == 0xE0) lo = 0xA0;  // no overlong forms
+      if (c == 0xED) hi = 0x9F;  // no surrogates
     } else if (c >= 0xF0 && c <= 0xF4) {
       len = 4;
-      if (c == 0xF0) lo = 0x90;       // no overlong forms
-      if (c == 0xF4) hi = 0x8F;       // nothing past U+10FFFF
+      if (c == 0xF0) lo = 0x90;  // no overlong forms
+      if (c == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
     } else {
       return false;
     }
@@ -43,21 +43,26 @@ bool IsValidUtf8(std::string_view text) {
 bool Cp932ToUtf8(std::string_view text, std::string& out) {
   iconv_t cd = iconv_open("UTF-8", "CP932");
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  // A CP932 character of one or two bytes becomes at most three bytes of UTF-8.
+  // A CP932 character of one or two bytes becomes at most three bytes of UTF-8, as does the
+  // replacement character for one undefined byte.
   out.assign(text.size() * 3 + 4, '\0');
   char* in = const_cast<char*>(text.data());
   size_t inLeft = text.size();
   char* to = out.data();
   size_t toLeft = out.size();
-  bool ok = true;
+  static const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
   while (inLeft > 0) {
-    if (iconv(cd, &in, &inLeft, &to, &toLeft) == size_t(-1)) {
-      ok = false;  // an undefined or cut-off sequence (E2BIG cannot happen with this room)
-      break;
-    }
+    if (iconv(cd, &in, &inLeft, &to, &toLeft) != size_t(-1)) break;
+    // An undefined byte, or a character cut off at the end, becomes U+FFFD; the reading goes
+    // on after its first byte. (E2BIG cannot happen with this room.)
+    std::memcpy(to, kReplacement, 3);
+    to += 3;
+    toLeft -= 3;
+    ++in;
+    --inLeft;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   iconv_close(cd);
-  if (!ok) return false;
   out.resize(out.size() - toLeft);
   return true;
 }

@@ -11,8 +11,9 @@ namespace settings_text {
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 
-// `text` converted from CP932 to UTF-8 into `out`; false (and `out` unspecified) when the
-// text holds a byte sequence CP932 does not define or the conversion is not available.
+// `text` converted from CP932 to UTF-8 into `out`, each byte that starts no CP932 character
+// replaced by U+FFFD, so that `out` is always valid UTF-8; false when the conversion is not
+// available.
 bool Cp932ToUtf8(std::string_view text, std::string& out);
 
 }  // namespace settings_text

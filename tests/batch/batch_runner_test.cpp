@@ -504,8 +504,9 @@ TEST(BatchRun, ACp932SettingsFileRuns) {
     ASSERT_TRUE(f.plugins.SaveAs(in + "/p" + std::to_string(i) + ".png", Photo(5, 3, i), "*.png"));
   const FltrInf saver = f.plugins.Saver("*.bmp");
   ASSERT_EQ(saver.FltrName, "WindowsビットマップBMP (*.bmp)");
-  const std::string base = f.dir.path();
-  const std::string bcs =
+  // "$" stands for the test's folder and "#" for the saver's identifier (neither byte can be
+  // the second byte of a CP932 character).
+  std::string bcs =
       ";-----------------------------------------------------------------------\r\n"
       "; Quovex\r\n"
       ";   \x88\xEA\x8A\x87\x95\xCF\x8A\xB7\x90\xDD\x92\xE8\x83\x74\x83\x40\x83\x43\x83\x8B\r\n"  // 一括変換設定ファイル
@@ -524,17 +525,19 @@ TEST(BatchRun, ACp932SettingsFileRuns) {
       "    Type=9\r\n"
       "    InFltrInf_ID=-1\r\n"
       "    InFltrInf_FltrName=\x91\xCE\x89\x9E\x82\xB7\x82\xE9\x83\x74\x83\x40\x83\x43\x83\x8B\r\n"  // 対応するファイル
-      "    InFolder=" + base + "/\x93\xFC\x97\xCD\r\n"  // 入力
+      "    InFolder=$/\x93\xFC\x97\xCD\r\n"                                                          // 入力
       "    InSubFolderEnb=0\r\n"
-      "    OutFltrInf_ID=" + std::to_string(saver.ID) + "\r\n"
+      "    OutFltrInf_ID=#\r\n"
       "    OutFltrInf_FltrName=Windows\x83\x72\x83\x62\x83\x67\x83\x7D\x83\x62\x83\x76"  // Windowsビットマップ
       "BMP (*.bmp)\r\n"
-      "    OutFolder=" + base + "/\x8F\x6F\x97\xCD\r\n"  // 出力
+      "    OutFolder=$/\x8F\x6F\x97\xCD\r\n"  // 出力
       "    LogOutEnb=1\r\n"
-      "    LogOutFname=" + base + "/\x83\x8D\x83\x4F.txt\r\n"  // ログ.txt
+      "    LogOutFname=$/\x83\x8D\x83\x4F.txt\r\n"  // ログ.txt
       "    ErrorAbortEnb=0\r\n"
       "  }\r\n"
       "}\r\n";
+  for (size_t at; (at = bcs.find('$')) != std::string::npos;) bcs.replace(at, 1, f.dir.path());
+  bcs.replace(bcs.find('#'), 1, std::to_string(saver.ID));
   const std::string path = f.dir / "cp932.bcs";
   WriteFile(path, std::vector<uint8_t>(bcs.begin(), bcs.end()));
   CnvCmdEnv env;

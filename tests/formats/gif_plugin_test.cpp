@@ -553,8 +553,8 @@ std::vector<uint8_t> EncodeCodes(const std::vector<int>& pixels, int minCodeSize
 
 // A GIF89a file of w x h with a 16-entry global table and the given data.
 std::vector<uint8_t> SixteenColourFile(int w, int h, int minCodeSize, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> f = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
-                            0x83, 0, 0};
+  std::vector<uint8_t> f = {
+      'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0x83, 0, 0};
   for (int i = 0; i < 16; ++i) f.insert(f.end(), {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 77)});
   f.insert(f.end(), {0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0,
                      uint8_t(minCodeSize)});
@@ -583,8 +583,8 @@ bool StbRgba(const std::vector<uint8_t>& bytes, codectest::Rgba& img) {
 // own size; false when it is missing.
 bool PixbufRgba(const std::string& path, int side, const std::string& png, codectest::Rgba& img) {
   if (!codectest::HaveTool("gdk-pixbuf-thumbnailer") || !codectest::HaveTool("convert")) return false;
-  return codectest::Run("gdk-pixbuf-thumbnailer -s " + std::to_string(side) + " " + codectest::Quote(path) + " " +
-                        codectest::Quote(png)) &&
+  return codectest::Run("gdk-pixbuf-thumbnailer -s " + std::to_string(side) + " " + codectest::Quote(path) +
+                        " " + codectest::Quote(png)) &&
          codectest::MagickRgba(png, img);
 }
 
@@ -603,12 +603,15 @@ TEST_F(GifCodec, CodeStreamsThatOverflowTheTable) {
   codectest::Rgba want;
   want.width = w;
   want.height = h;
-  for (int p : pixels) want.px.insert(want.px.end(), {uint8_t(p * 16), uint8_t(255 - p * 16), uint8_t(p * 77), 255});
+  for (int p : pixels)
+    want.px.insert(want.px.end(), {uint8_t(p * 16), uint8_t(255 - p * 16), uint8_t(p * 77), 255});
   const bool magick = codectest::HaveTool("convert");
   for (int minCodeSize : {4, 7, 10, 11}) {
     for (bool clearWhenFull : {true, false}) {
-      const std::string what = "code size " + std::to_string(minCodeSize) + (clearWhenFull ? ", clear" : ", no clear");
-      const auto bytes = SixteenColourFile(w, h, minCodeSize, EncodeCodes(pixels, minCodeSize, clearWhenFull));
+      const std::string what =
+          "code size " + std::to_string(minCodeSize) + (clearWhenFull ? ", clear" : ", no clear");
+      const auto bytes =
+          SixteenColourFile(w, h, minCodeSize, EncodeCodes(pixels, minCodeSize, clearWhenFull));
       const std::string path = dir / "codes.gif";
       testutil::WriteFile(path, bytes);
       CImgInf img;

@@ -94,8 +94,8 @@ PsdFile LayeredDocument(uint16_t mode, uint32_t width, const std::vector<std::ve
   p.height = 1;
   p.channels = uint16_t(colours.size() + 1);
   std::vector<uint8_t> info;
-  PsdFile::U16(info, 0xFFFF);                                              // layer count -1
-  for (uint32_t v : {0u, 0u, 1u, width}) PsdFile::U32(info, v);            // top, left, bottom, right
+  PsdFile::U16(info, 0xFFFF);                                    // layer count -1
+  for (uint32_t v : {0u, 0u, 1u, width}) PsdFile::U32(info, v);  // top, left, bottom, right
   PsdFile::U16(info, uint16_t(colours.size() + 1));
   for (int id = -1; id < int(colours.size()); ++id) {
     PsdFile::U16(info, uint16_t(id));
@@ -298,9 +298,9 @@ TEST_F(PsdCodec, DamagedAndUnsupportedDocuments) {
   // Through the manager, a document of a kind the loader does not read is declined as a
   // format this program does not read, and a damaged one is reported as damaged.
   const std::map<std::string, int> hostCodes = {
-      {"version 3", PIRC_NOTHANDLED}, {"cmyk", PIRC_NOTHANDLED},   {"zip", PIRC_NOTHANDLED},
-      {"zip with prediction", PIRC_NOTHANDLED}, {"24 bits", PIRC_NOTHANDLED},
-      {"compression 4", PIRC_BROKEN}, {"run past the row's end", PIRC_BROKEN},
+      {"version 3", PIRC_NOTHANDLED},           {"cmyk", PIRC_NOTHANDLED},    {"zip", PIRC_NOTHANDLED},
+      {"zip with prediction", PIRC_NOTHANDLED}, {"24 bits", PIRC_NOTHANDLED}, {"compression 4", PIRC_BROKEN},
+      {"run past the row's end", PIRC_BROKEN},
   };
   for (const auto& c : cases) {
     const auto it = hostCodes.find(c.what);
@@ -480,13 +480,20 @@ TEST_F(PsdCodec, CorpusLoadsOrFailsWithAHostCode) {
   const std::string corpora = codectest::Corpora();
   if (corpora.empty()) GTEST_SKIP() << "corpora missing";
   const std::map<std::string, int> expected = {
-      {"4x4_8bit_rgb.psd", PIRC_OK},         {"4x4_8bit_rgba.psd", PIRC_OK},
-      {"4x4_16bit_rgb.psd", PIRC_OK},        {"4x4_8bit_grayscale.psd", PIRC_OK},
-      {"4x4_8bit_index_color.psd", PIRC_OK}, {"4x4_1bit_bitmap.psd", PIRC_OK},
-      {"4x4_32bit_rgb.psd", PIRC_OK},        {"4x4_32bit_grayscale.psd", PIRC_OK},
-      {"transparentbg.psd", PIRC_OK},        {"gray0.psd", PIRC_OK},
-      {"4x4_8bit_cmyk.psd", PIRC_NOTHANDLED}, {"4x4_16bit_cmyk.psd", PIRC_NOTHANDLED},
-      {"4x4_8bit_lab.psd", PIRC_NOTHANDLED}, {"4x4_8bit_duotone.psd", PIRC_NOTHANDLED},
+      {"4x4_8bit_rgb.psd", PIRC_OK},
+      {"4x4_8bit_rgba.psd", PIRC_OK},
+      {"4x4_16bit_rgb.psd", PIRC_OK},
+      {"4x4_8bit_grayscale.psd", PIRC_OK},
+      {"4x4_8bit_index_color.psd", PIRC_OK},
+      {"4x4_1bit_bitmap.psd", PIRC_OK},
+      {"4x4_32bit_rgb.psd", PIRC_OK},
+      {"4x4_32bit_grayscale.psd", PIRC_OK},
+      {"transparentbg.psd", PIRC_OK},
+      {"gray0.psd", PIRC_OK},
+      {"4x4_8bit_cmyk.psd", PIRC_NOTHANDLED},
+      {"4x4_16bit_cmyk.psd", PIRC_NOTHANDLED},
+      {"4x4_8bit_lab.psd", PIRC_NOTHANDLED},
+      {"4x4_8bit_duotone.psd", PIRC_NOTHANDLED},
       {"4x4_16bit_multichannel.psd", PIRC_NOTHANDLED},
   };
   int files = 0;
@@ -580,7 +587,8 @@ bool MagickRounded(const std::string& file, codectest::Rgba& img, bool linear) {
     return false;
   if (wide.size() != size_t(img.width) * size_t(img.height) * 8) return false;
   img.px.resize(wide.size() / 2);
-  for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = uint8_t((ReadU16Be(&wide[i * 2]) * 255u + 32767) / 65535);
+  for (size_t i = 0; i < img.px.size(); ++i)
+    img.px[i] = uint8_t((ReadU16Be(&wide[i * 2]) * 255u + 32767) / 65535);
   return true;
 }
 
@@ -663,8 +671,9 @@ TEST_F(PsdCodec, GreyMatteRemovedAsTheLayerShows) {
   const codectest::Rgba ours = codectest::ModelRgba(img);
   // The layer placed where it lies in the document.
   codectest::Rgba layer;
-  ASSERT_TRUE(codectest::Run("convert " + codectest::Quote(file + "[1]") + " -repage " + std::to_string(ours.width) +
-                                 "x" + std::to_string(ours.height) + " -background none -flatten -depth 8 rgba:-",
+  ASSERT_TRUE(codectest::Run("convert " + codectest::Quote(file + "[1]") + " -repage " +
+                                 std::to_string(ours.width) + "x" + std::to_string(ours.height) +
+                                 " -background none -flatten -depth 8 rgba:-",
                              &layer.px));
   ASSERT_EQ(layer.px.size(), ours.px.size());
   size_t compared = 0, off = 0;

@@ -426,8 +426,8 @@ std::vector<uint8_t> RunLength(const std::vector<std::vector<uint8_t>>& pixels) 
 // picture's own size; false when the thumbnailer is missing or fails.
 bool PixbufRgba(const std::string& path, int side, const std::string& png, codectest::Rgba& img) {
   if (!codectest::HaveTool("gdk-pixbuf-thumbnailer")) return false;
-  if (!codectest::Run("gdk-pixbuf-thumbnailer -s " + std::to_string(side) + " " + codectest::Quote(path) + " " +
-                      codectest::Quote(png)))
+  if (!codectest::Run("gdk-pixbuf-thumbnailer -s " + std::to_string(side) + " " + codectest::Quote(path) +
+                      " " + codectest::Quote(png)))
     return false;
   return codectest::MagickRgba(png, img);
 }
@@ -449,7 +449,8 @@ TEST_F(TgaCodec, GreyWithAlphaInEveryOrigin) {
     std::vector<std::vector<uint8_t>> stored;
     for (int i = 0; i < height; ++i) {
       const int y = origin & 0x20 ? i : height - 1 - i;
-      for (int j = 0; j < width; ++j) stored.push_back(upright[size_t(y * width + (origin & 0x10 ? width - 1 - j : j))]);
+      for (int j = 0; j < width; ++j)
+        stored.push_back(upright[size_t(y * width + (origin & 0x10 ? width - 1 - j : j))]);
     }
     for (bool rle : {false, true}) {
       TgaFile t;

@@ -239,10 +239,11 @@ TEST_F(TiffCodec, DamagedPaletteStrips) {
 TEST_F(TiffCodec, FaxPagesLoadAsImageMagickReadsThem) {
   if (!codectest::HaveTool("convert") || !codectest::HaveTool("tiffcp")) GTEST_SKIP() << "tools missing";
   const std::string page = dir / "page.tif";
-  ASSERT_TRUE(codectest::Run("convert -size 203x97 xc:white -fill black -draw 'rectangle 5,5 40,60' "
-                             "-draw 'line 0,0 202,96' -draw 'circle 120,48 150,60' -monochrome "
-                             "-compress Group4 " +
-                             codectest::Quote(page)));
+  ASSERT_TRUE(
+      codectest::Run("convert -size 203x97 xc:white -fill black -draw 'rectangle 5,5 40,60' "
+                     "-draw 'line 0,0 202,96' -draw 'circle 120,48 150,60' -monochrome "
+                     "-compress Group4 " +
+                     codectest::Quote(page)));
   struct Case {
     const char* what;
     const char* options;
@@ -258,8 +259,8 @@ TEST_F(TiffCodec, FaxPagesLoadAsImageMagickReadsThem) {
   };
   for (const auto& c : cases) {
     const std::string path = dir / "fax.tif";
-    const std::string cmd = std::string("tiffcp ") + c.options + " " + codectest::Quote(page) + " " +
-                            codectest::Quote(path);
+    const std::string cmd =
+        std::string("tiffcp ") + c.options + " " + codectest::Quote(page) + " " + codectest::Quote(path);
     ASSERT_TRUE(codectest::Run(cmd)) << cmd;
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     ASSERT_NE(tif, nullptr) << c.what;

@@ -9,9 +9,9 @@
 #include "imageops/resample.h"
 #include "model/result_text.h"
 #include "settings/app_profile.h"
-#include "support/image_builders.h"
 #include "settings/prof_mng.h"
 #include "settings/profile.h"
+#include "support/image_builders.h"
 
 namespace {
 

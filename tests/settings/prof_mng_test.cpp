@@ -288,11 +288,11 @@ TEST(SettingsEncoding, Utf8Validation) {
 // path, and half-width katakana.
 TEST(SettingsEncoding, Cp932FilesAreReadAsUtf8) {
   const std::string cp932 =
-      ";   \x8C\xB8\x90\x46\r\n"                                  // ";   減色"
-      "[\x95\x5C\x8E\xA6]\r\n"                                    // "[表示]"
+      ";   \x8C\xB8\x90\x46\r\n"  // ";   減色"
+      "[\x95\x5C\x8E\xA6]\r\n"    // "[表示]"
       "{\r\n"
-      "  \x96\xBC\x91\x4F=\x83\x5C\x83\x74\x83\x67\r\n"           // "名前=ソフト"
-      "  Cancel=\xB7\xAC\xDD\xBE\xD9\r\n"                         // "Cancel=ｷｬﾝｾﾙ"
+      "  \x96\xBC\x91\x4F=\x83\x5C\x83\x74\x83\x67\r\n"  // "名前=ソフト"
+      "  Cancel=\xB7\xAC\xDD\xBE\xD9\r\n"                // "Cancel=ｷｬﾝｾﾙ"
       "  Path=C:\\Batch\\a.bcs\r\n"
       "}\r\n";
   CProfMng mng;
@@ -312,13 +312,14 @@ TEST(SettingsEncoding, Cp932FilesAreReadAsUtf8) {
   ASSERT_TRUE(back.Load(path));
   EXPECT_EQ(back.Root().GetString("表示", "名前", ""), "ソフト");
 
-  // UTF-8 is read as it is, and bytes that are neither UTF-8 nor CP932 are read as they are.
+  // UTF-8 is read as it is; bytes that are neither UTF-8 nor CP932 become U+FFFD, so that what
+  // is read, and written again, is UTF-8.
   const std::string utf8 = "[表示]\r\n{\r\n  名前=ソフト\r\n}\r\n";
   ASSERT_TRUE(mng.LoadFromMemory(utf8.data(), utf8.size()));
   EXPECT_EQ(mng.Root().GetString("表示", "名前", ""), "ソフト");
   const std::string neither = "[A]\r\n{\r\n  k=\x85\x40\xFF\r\n}\r\n";  // 0x8540 and 0xFF are undefined
   ASSERT_TRUE(mng.LoadFromMemory(neither.data(), neither.size()));
-  EXPECT_EQ(mng.Root().GetString("A", "k", ""), "\x85\x40\xFF");
+  EXPECT_EQ(mng.Root().GetString("A", "k", ""), "\uFFFD@\uFFFD");
 }
 
 }  // namespace
