@@ -26,6 +26,7 @@ inline uint16_t ReadU16Be(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]
 inline uint32_t ReadU32Be(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
+inline uint64_t ReadU64Be(const uint8_t* p) { return (uint64_t(ReadU32Be(p)) << 32) | ReadU32Be(p + 4); }
 inline void WriteU16Be(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v >> 8);
   p[1] = uint8_t(v);
@@ -71,6 +72,11 @@ class ByteCursor {
   bool U32Be(uint32_t& v) {
     const uint8_t* p = Take(4);
     if (p) v = ReadU32Be(p);
+    return p != nullptr;
+  }
+  bool U64Be(uint64_t& v) {
+    const uint8_t* p = Take(8);
+    if (p) v = ReadU64Be(p);
     return p != nullptr;
   }
 

@@ -1,6 +1,7 @@
 // The GIF loader and saver.
 #include "formats/gif_plugin.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@ const QvpProcInfo kProcs[] = {
 };
 
 constexpr int kMaxSide = 65535;
+constexpr int kMaxMinCodeSize = 11;
 
 uint16_t U16le(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
@@ -63,18 +65,23 @@ struct Control {
   uint8_t transparent = 0;
 };
 
-int DecodeImage(QvpProcess* record, FILE* f, bool interlaced) {
+// Decodes the image data into the picture; `largest` receives the largest index decoded.
+int DecodeImage(QvpProcess* record, FILE* f, bool interlaced, int& largest) {
   if (codec::Cancelled(record, 0)) return QVP_ERR_CANCEL;
   const int minSize = std::fgetc(f);
   if (minSize == EOF) return QVP_ERR_FILE;
-  if (minSize < 2 || minSize > 9) return QVP_ERR_DATA;
+  // Code sizes above 8 leave literal codes no table reaches; readers take them up to 11, the
+  // largest whose clear and end codes still fit 12-bit codes.
+  if (minSize < 2 || minSize > kMaxMinCodeSize) return QVP_ERR_DATA;
   QvpImgLevel& pic = record->image.pictures[0];
   const int width = int(pic.width), height = int(pic.height);
   const std::vector<int> order = RowOrder(height, interlaced);
   int row = 0, x = 0;
+  largest = 0;
   auto decoder = std::make_unique<GifLzwDecoder>(f, minSize);
   const GifLzwResult r = decoder->Run([&](uint8_t index) {
     pic.data[(size_t(order[size_t(row)]) * size_t(width) + size_t(x)) * 2] = index;
+    if (index > largest) largest = index;
     if (++x == width) {
       x = 0;
       ++row;
@@ -146,20 +153,29 @@ int LoadGif(QvpProcess* record, const char* path) {
       const uint64_t pixels = uint64_t(width) * uint64_t(height);
       if (!codec::PlausibleSize(pixels * 2, pixels, codec::FileSize(f), 4096)) return QVP_ERR_DATA;
       const bool transparent = control.packed & 1;
-      // A file without any colour table gets 256 entries of the default colour.
-      const int bankEntries = entries > 0 ? entries : 256;
-      int rc = record->CreateImage(record, transparent ? QVPIMG_ALPHA : 0, QVPIMG_IDX, width, height, 1, 1,
-                                   bankEntries);
+      // The bank has room for every index; it is cut to the table's entries after decoding.
+      int rc =
+          record->CreateImage(record, transparent ? QVPIMG_ALPHA : 0, QVPIMG_IDX, width, height, 1, 1, 256);
       if (rc != QVP_OK) return rc;
-      if (record->image.pictureCount < 1 || !record->image.banks) return QVP_ERR_MEMORY;
-      uint8_t* bank = record->image.banks[0].colour;
+      QvpImage& image = record->image;
+      if (image.pictureCount < 1 || !image.banks || image.entryCount < 256) return QVP_ERR_MEMORY;
+      uint8_t* bank = image.banks[0].colour;
       for (int i = 0; i < entries; ++i) {
         bank[i * 4 + 0] = table[i * 3 + 0];
         bank[i * 4 + 1] = table[i * 3 + 1];
         bank[i * 4 + 2] = table[i * 3 + 2];
       }
       if (transparent) bank[control.transparent * 4 + 3] = 0;
-      return DecodeImage(record, f, packed & 0x40);
+      int largest = 0;
+      rc = DecodeImage(record, f, packed & 0x40, largest);
+      if (rc != QVP_OK) return rc;
+      // Indices past the colour table are shown as the desktop's viewers show them: the bank
+      // grows to hold them, the entries past the table keep the default colour (opaque
+      // black). A file without any colour table gets 256 such entries.
+      const int bankEntries = entries > 0 ? std::max(entries, largest + 1) : 256;
+      image.entryCount = uint32_t(bankEntries);
+      image.banks[0].size = uint32_t(bankEntries * 4);
+      return QVP_OK;
     } else if (c == 0x3B) {
       return QVP_OK;
     } else {

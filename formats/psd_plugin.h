@@ -1,6 +1,8 @@
-// The built-in PSD plug-in: a loader of the merged image of a Photoshop document in bitmap,
-// greyscale, indexed or RGB mode at 1, 8 or 16 bits per channel, raw or PackBits, with an
-// extra channel as alpha (setting "LoadLayerTrnsUse"). Layers are not read.
+// The built-in PSD plug-in: a loader of the merged image of a Photoshop document or large
+// document in bitmap, greyscale, indexed or RGB mode at 1, 8, 16 or 32 (floating-point,
+// greyscale and RGB) bits per channel, raw or PackBits, with an extra channel as alpha
+// (setting "LoadLayerTrnsUse"). The merged colours of a document with transparency, stored
+// matted against white, are given without the matte. Layers are not read.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The built-in TGA plug-in: header test, the loader of raw and run-length files with colour
-// maps and all four origins, and the uncompressed saver.
+// maps, grey with or without alpha, in all four origins, and the uncompressed saver.
 #include "formats/tga_plugin.h"
 
 #include <cstring>
@@ -32,6 +32,8 @@ bool IsMapped(uint8_t type) { return type == 1 || type == 9; }
 bool IsTrueColour(uint8_t type) { return type == 2 || type == 10; }
 bool IsGrey(uint8_t type) { return type == 3 || type == 11; }
 bool IsFiveBit(int bits) { return bits == 15 || bits == 16; }
+// Grey pixels of 16 bits are a grey byte followed by an alpha byte.
+bool IsGreyAlpha(uint8_t type, int bits) { return IsGrey(type) && bits == 16; }
 
 // A colour-map entry or a pixel of 15, 16, 24 or 32 bits as R, G, B (and A for 32 bits).
 // Five-bit channels are stored left-aligned; the host widens them.
@@ -209,7 +211,7 @@ bool TgaHeaderOk(const TgaHeader& h) {
     const int p = h.pixelBits;
     return IsFiveBit(p) || p == 24 || p == 32;
   }
-  if (IsGrey(h.imageType)) return h.pixelBits == 8;
+  if (IsGrey(h.imageType)) return h.pixelBits == 8 || h.pixelBits == 16;
   return false;
 }
 
@@ -225,7 +227,8 @@ int TgaLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length) {
   const bool mapped = IsMapped(h.imageType);
   const bool rle = h.imageType >= 9;
   const bool palette = h.pixelBits == 8;
-  const bool alpha = h.pixelBits == 32 || (mapped && h.mapEntryBits == 32);
+  const bool greyAlpha = IsGreyAlpha(h.imageType, h.pixelBits);
+  const bool alpha = h.pixelBits == 32 || (mapped && h.mapEntryBits == 32) || greyAlpha;
   const int pixelBytes = (h.pixelBits + 7) / 8;
   const int mapEntryBytes = h.mapType ? (h.mapEntryBits + 7) / 8 : 0;
   const uint64_t mapSize = uint64_t(h.mapLength) * uint64_t(mapEntryBytes);
@@ -246,7 +249,8 @@ int TgaLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length) {
   QvpImage& image = record->image;
   if (image.pictureCount < 1 || !image.pictures || !image.pictures[0].data) return QVP_ERR_MEMORY;
   if (palette && (!image.banks || image.bankCount < 1 || image.entryCount < 256)) return QVP_ERR_MEMORY;
-  const bool fiveBits = palette ? mapped && IsFiveBit(h.mapEntryBits) : IsFiveBit(h.pixelBits);
+  const bool fiveBits =
+      palette ? mapped && IsFiveBit(h.mapEntryBits) : IsTrueColour(h.imageType) && IsFiveBit(h.pixelBits);
   image.bits[0] = image.bits[1] = image.bits[2] = fiveBits ? 5 : 8;
   image.bits[3] = alpha ? 8 : 0;
 
@@ -262,7 +266,7 @@ int TgaLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length) {
         StoreColour(bank + (h.mapFirst + k) * 4, map + size_t(k) * size_t(mapEntryBytes), mapEntryBytes);
     }
   }
-  if (IsGrey(h.imageType)) {
+  if (IsGrey(h.imageType) && palette) {
     uint8_t* bank = image.banks[0].colour;
     for (int i = 0; i < 256; ++i) bank[i * 4] = bank[i * 4 + 1] = bank[i * 4 + 2] = uint8_t(i);
   }
@@ -278,10 +282,14 @@ int TgaLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length) {
       const uint8_t* p = stream.Next();
       if (!p) return QVP_ERR_FILE;
       uint8_t* c = row + size_t(rightToLeft ? width - 1 - x : x) * cell;
-      if (palette)
+      if (palette) {
         c[0] = p[0];
-      else
+      } else if (greyAlpha) {
+        c[0] = c[1] = c[2] = p[0];
+        c[3] = p[1];
+      } else {
         StoreColour(c, p, pixelBytes);
+      }
     }
     if (codec::Cancelled(record, codec::Percent(i + 1, height))) return QVP_ERR_CANCEL;
   }

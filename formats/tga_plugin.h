@@ -1,5 +1,6 @@
-// The built-in TGA plug-in: a loader of colour-mapped, true-colour and grey Targa files, raw
-// or run-length encoded, in all four origins; a saver of uncompressed colour-mapped or
+// The built-in TGA plug-in: a loader of colour-mapped, true-colour and grey Targa files (grey
+// of 16 bits with alpha, loaded as a direct image), raw or run-length encoded, in all four
+// origins; a saver of uncompressed colour-mapped or
 // true-colour files. No options and no settings.
 #pragma once
 

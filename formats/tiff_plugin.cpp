@@ -211,7 +211,9 @@ bool Describe(TIFF* tif, TiffCtx& ctx, TiffInfo& info, TiffReader& reader) {
   // must not take a refusal for a failure.
   char message[1024] = {};
   const int before = ctx.result;
-  if (IsDirectPhotometric(info.photometric, info.bits) && TIFFRGBAImageOK(tif, message))
+  // The RGBA reader takes CMYK of 8 bits only, though it does not refuse other depths.
+  const bool rgbaReads = info.photometric != PHOTOMETRIC_SEPARATED || info.bits == 8;
+  if (IsDirectPhotometric(info.photometric, info.bits) && rgbaReads && TIFFRGBAImageOK(tif, message))
     reader = TiffReader::kRgba;
   else if (scannable && info.scan.kind != TiffScanKind::kPalette)
     reader = TiffReader::kScanDirect;
@@ -433,8 +435,9 @@ extern "C" void TiffAbout(QvpConnect* connect) { codec::ShowAbout(connect, kName
 extern "C" int TiffCheck(QvpProcess* record, const QvpFile* file) {
   if (!record || !file || record->id != kTiffLoaderId) return 0;
   const uint8_t* h = file->header;
-  const bool tiff = (h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) ||
-                    (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42);
+  // Classic TIFF (42) and BigTIFF (43), which libtiff reads alike.
+  const bool tiff = (h[0] == 'I' && h[1] == 'I' && (h[2] == 42 || h[2] == 43) && h[3] == 0) ||
+                    (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && (h[3] == 42 || h[3] == 43));
   // A layout no reader here takes is declined, so that it is reported as a format this
   // program does not read rather than as a failed load.
   return tiff && (file->path[0] == 0 || LoaderReads(file->path));

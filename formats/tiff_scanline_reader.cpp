@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kMaxPlanes = 4;  // colour samples and alpha
+constexpr int kMaxPlanes = 5;  // colour samples (CMYK has four) and alpha
 // The buffers of one block (as libtiff's own single allocations are bounded by the adapter).
 constexpr uint64_t kMaxBlockBytes = uint64_t(256) << 20;
 
@@ -160,20 +160,36 @@ TiffScanResult ForEachPixel(TIFF* tif, const TiffScanLayout& l, const TiffScanPr
 // rounded up where colours are rounded down.
 uint8_t Level8(uint64_t q16, bool alpha) { return uint8_t(alpha ? 255 - (65535 - q16) / 257 : q16 / 257); }
 
+// An unsigned sample of `bits` bits, and a floating-point one clamped to 0..1, as a 16-bit
+// level rounded to the nearest.
+uint64_t Level16(uint32_t value, int bits) {
+  const uint64_t max = (uint64_t(1) << bits) - 1;
+  return bits == 16 ? value : (uint64_t(value) * 65535 * 2 + max) / (2 * max);
+}
+uint64_t FloatLevel16(double value) {
+  if (!(value > 0)) return 0;  // negative and NaN
+  if (value >= 1) return 65535;
+  return uint64_t(value * 65535 + 0.5);
+}
+
+// A colour of RGB from its ink and the black, at 16 bits.
+uint64_t InkToColour(uint64_t ink, uint64_t black) {
+  const double used = double(ink) * double(65535 - black) / 65535.0 + double(black);
+  return uint64_t(std::max(0.0, 65535.0 - used) + 0.5);
+}
+
 }  // namespace
 
 uint8_t TiffScaleSample(uint32_t value, int bits, bool alpha) {
   // To 16 bits rounded to the nearest, then to 8 bits by dividing by 257 without rounding:
   // the steps ImageMagick takes, so that both programs show the same colours.
-  const uint64_t max = (uint64_t(1) << bits) - 1;
-  const uint64_t q16 = bits == 16 ? value : (uint64_t(value) * 65535 * 2 + max) / (2 * max);
-  return Level8(q16, alpha);
+  return Level8(Level16(value, bits), alpha);
 }
 
 uint8_t TiffScaleFloat(double value, bool alpha) {
-  if (!(value > 0)) return 0;  // negative and NaN
+  if (!(value > 0)) return 0;
   if (value >= 1) return 255;
-  return Level8(uint64_t(value * 65535 + 0.5), alpha);
+  return Level8(FloatLevel16(value), alpha);
 }
 
 bool TiffScanDescribe(TIFF* tif, bool alpha, TiffScanLayout& l) {
@@ -192,6 +208,13 @@ bool TiffScanDescribe(TIFF* tif, bool alpha, TiffScanLayout& l) {
     case PHOTOMETRIC_MINISBLACK: l.kind = TiffScanKind::kGrey; break;
     case PHOTOMETRIC_RGB: l.kind = TiffScanKind::kRgb; break;
     case PHOTOMETRIC_PALETTE: l.kind = TiffScanKind::kPalette; break;
+    case PHOTOMETRIC_SEPARATED: {
+      uint16_t inks = INKSET_CMYK;
+      TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
+      if (inks != INKSET_CMYK) return false;
+      l.kind = TiffScanKind::kCmyk;
+      break;
+    }
     default: return false;
   }
   l.alpha = alpha && l.kind != TiffScanKind::kPalette;
@@ -223,12 +246,22 @@ TiffScanResult TiffScanReadRgba(TIFF* tif, const TiffScanLayout& l, uint8_t* rgb
     }
     return TiffScaleSample(uint32_t(invert ? max - raw : raw), l.bits, alpha);
   };
+  auto to16 = [&](uint64_t raw) -> uint64_t {
+    return isFloat ? FloatLevel16(FloatSample(raw, l.bits)) : Level16(uint32_t(raw), l.bits);
+  };
+  const bool cmyk = l.kind == TiffScanKind::kCmyk;
   return ForEachPixel(tif, l, cancelled,
                       [&](uint32_t x, uint32_t y, const BlockReader& b, uint32_t bx, uint32_t by) {
                         uint8_t* cell = rgba + (uint64_t(y) * l.width + x) * 4;
-                        for (int c = 0; c < colours; ++c)
-                          cell[c] = to8(b.Sample(bx, by, c), l.minIsWhite, false);
-                        if (colours == 1) cell[1] = cell[2] = cell[0];
+                        if (cmyk) {
+                          const uint64_t black = to16(b.Sample(bx, by, 3));
+                          for (int c = 0; c < 3; ++c)
+                            cell[c] = Level8(InkToColour(to16(b.Sample(bx, by, c)), black), false);
+                        } else {
+                          for (int c = 0; c < colours; ++c)
+                            cell[c] = to8(b.Sample(bx, by, c), l.minIsWhite, false);
+                          if (colours == 1) cell[1] = cell[2] = cell[0];
+                        }
                         cell[3] = l.alpha ? to8(b.Sample(bx, by, colours), false, true) : 255;
                       });
 }

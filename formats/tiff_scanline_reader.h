@@ -1,9 +1,9 @@
 // Reads the first directory of a TIFF file strip by strip (or tile by tile) for the layouts that
-// libtiff's RGBA reader refuses: grey, grey with alpha, RGB and RGBA at any integer depth from 1
-// to 32 bits or as 16-, 32- or 64-bit floating point, contiguous or planar, and palette indices
-// of up to 16 bits. Every sample becomes 8 bits the way ImageMagick scales it (to 16 bits with
-// rounding, then divided by 257 rounding colours down and alpha up), so files read here look as
-// they do there.
+// libtiff's RGBA reader refuses: grey, grey with alpha, RGB and RGBA, and CMYK (separated, with
+// or without alpha) at any integer depth from 1 to 32 bits or as 16-, 32- or 64-bit floating
+// point, contiguous or planar, and palette indices of up to 16 bits. Every sample becomes 8 bits the way
+// ImageMagick scales it (to 16 bits with rounding, then divided by 257 rounding colours down and alpha up),
+// so files read here look as they do there.
 #pragma once
 
 #include <tiffio.h>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-enum class TiffScanKind { kGrey, kRgb, kPalette };
+enum class TiffScanKind { kGrey, kRgb, kPalette, kCmyk };
 
 enum class TiffScanResult { kOk, kData, kMemory, kCancel };
 
@@ -29,7 +29,7 @@ struct TiffScanLayout {
   bool tiled = false;
   uint32_t blockWidth = 0, blockHeight = 0;  // tile size, or width x rows per strip
 
-  int ColourSamples() const { return kind == TiffScanKind::kRgb ? 3 : 1; }
+  int ColourSamples() const { return kind == TiffScanKind::kRgb ? 3 : kind == TiffScanKind::kCmyk ? 4 : 1; }
   int UsedSamples() const { return ColourSamples() + (alpha ? 1 : 0); }
 };
 
@@ -45,8 +45,9 @@ uint8_t TiffScaleFloat(double value, bool alpha = false);
 // `cancelled`(percent) is called after each band of rows and returns true to stop.
 using TiffScanProgress = std::function<bool(int)>;
 
-// Reads a grey or RGB image into `rgba` (width x height cells of R, G, B, A; A is 255 without
-// alpha).
+// Reads a grey, RGB or CMYK image into `rgba` (width x height cells of R, G, B, A; A is 255
+// without alpha). CMYK becomes RGB at 16 bits as ImageMagick converts it: each colour is
+// 1 - (ink x (1 - black) + black), rounded.
 TiffScanResult TiffScanReadRgba(TIFF* tif, const TiffScanLayout& layout, uint8_t* rgba,
                                 const TiffScanProgress& cancelled);
 

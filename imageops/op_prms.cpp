@@ -92,9 +92,7 @@ double RepairReal(double v, double lo, double hi) {
   return std::clamp(v, lo, hi);
 }
 
-bool IsMethod(int32_t v) {
-  return v == ITP_NEAREST || v == ITP_BILINEAR || v == ITP_BICUBIC || v == ITP_AREA;
-}
+bool IsMethod(int32_t v) { return v >= ITP_NEAREST && v <= ITP_AREA; }
 
 // Step 6 of the size rule: a side of 0 or less becomes 1 and clears the flag; above the
 // maximum it becomes the maximum.
@@ -206,7 +204,8 @@ void ScalingPrm::Validate() {
   m_nSizeRelH = ClampInt(m_nSizeRelH, -kMaxOpSize, kMaxOpSize);
   m_nSizeAreaW = ClampInt(m_nSizeAreaW, 1, kMaxOpSize);
   m_nSizeAreaH = ClampInt(m_nSizeAreaH, 1, kMaxOpSize);
-  // Only methods with an engine are kept; "Lanczos3" and unknown values fall back to bicubic.
+  // Known methods are kept, "Lanczos3" too: it has no engine, and a scaling with it fails as
+  // unsupported rather than running another method. Unknown values become bicubic.
   if (!IsMethod(m_nItpTypeNorm)) m_nItpTypeNorm = ITP_BICUBIC;
   if (!IsMethod(m_nItpTypeMin)) m_nItpTypeMin = ITP_BICUBIC;
 }

@@ -9,7 +9,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev zlib1g-dev
   qt6-base-dev
   clang libclang-rt-14-dev
-  imagemagick pngquant gifsicle libtiff-tools time libstb-dev
+  imagemagick pngquant gifsicle libtiff-tools time libstb-dev libgdk-pixbuf2.0-bin
   fonts-noto-cjk xvfb xauth xdotool xclip x11-apps qt6-base-dev-tools
 )
 

@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
 #include "platform/version.h"
+#include "settings/text_encoding.h"
 #include "settings/value_text.h"
 
 using settings_text::Trim;
@@ -198,6 +199,11 @@ bool CProfMng::LoadFromMemory(const char* data, size_t size) {
   Clear();
   if (size > kMaxSettingsFileBytes || (size > 0 && !data)) return false;
   std::string_view text(data ? data : "", size);
+  // This program writes UTF-8. A file that is not valid UTF-8 was written in CP932, the
+  // Windows Japanese code page (on Windows, by another tool, or by hand): it is read as that,
+  // bytes that are neither becoming U+FFFD, so that what is read is always UTF-8.
+  std::string converted;
+  if (!settings_text::IsValidUtf8(text) && settings_text::Cp932ToUtf8(text, converted)) text = converted;
   // Editors may start a UTF-8 file with a byte-order mark; it is no part of the first line.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   Reader reader(m_Root, m_nMaxEntries);

@@ -53,7 +53,9 @@ class CProfMng {
   // Empties the tree and reads the file; false for an empty path, an unreadable file, one
   // larger than 32 MiB or one that would create too many entries.
   bool Load(std::string_view path);
-  // Empties the tree and reads the file content from memory (the same reader Load uses).
+  // Empties the tree and reads the file content from memory (the same reader Load uses). A
+  // content that is not valid UTF-8 is read as CP932 and kept as UTF-8; files are written in
+  // UTF-8.
   bool LoadFromMemory(const char* data, size_t size);
   // Writes the banner and every top-level section with CR LF line ends, atomically: the file
   // is replaced only when everything was written, so a failed save keeps the old file.

@@ -492,3 +492,75 @@ TEST(BatchRun, FileSizeLimitKeepsEveryOutputWithinTheLimit) {
   EXPECT_TRUE(noted);
   EXPECT_TRUE(tmp.Entries().empty());
 }
+
+// A batch settings file written in CP932, as the same layout is written on Windows, spelled out
+// byte by byte: its Japanese filter names, folder and log names are read as UTF-8, so the
+// filters are found and the batch runs.
+TEST(BatchRun, ACp932SettingsFileRuns) {
+  Fixture f;
+  const std::string in = f.dir / "入力", out = f.dir / "出力";
+  fs::create_directories(in);
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(f.plugins.SaveAs(in + "/p" + std::to_string(i) + ".png", Photo(5, 3, i), "*.png"));
+  const FltrInf saver = f.plugins.Saver("*.bmp");
+  ASSERT_EQ(saver.FltrName, "WindowsビットマップBMP (*.bmp)");
+  // "$" stands for the test's folder and "#" for the saver's identifier (neither byte can be
+  // the second byte of a CP932 character).
+  std::string bcs =
+      ";-----------------------------------------------------------------------\r\n"
+      "; Quovex\r\n"
+      ";   \x88\xEA\x8A\x87\x95\xCF\x8A\xB7\x90\xDD\x92\xE8\x83\x74\x83\x40\x83\x43\x83\x8B\r\n"  // 一括変換設定ファイル
+      ";-----------------------------------------------------------------------\r\n"
+      "\r\n"
+      "[SettingsCommonInformationSection]\r\n"
+      "{\r\n"
+      "  CreaterAppName=Quovex\r\n"
+      "  SettingFmtType=BatchConvertSettings\r\n"
+      "  SettingFmtVers=100\r\n"
+      "}\r\n"
+      "[BatchConvertSettings]\r\n"
+      "{\r\n"
+      "  [BatCnv]\r\n"
+      "  {\r\n"
+      "    Type=9\r\n"
+      "    InFltrInf_ID=-1\r\n"
+      "    InFltrInf_FltrName=\x91\xCE\x89\x9E\x82\xB7\x82\xE9\x83\x74\x83\x40\x83\x43\x83\x8B\r\n"  // 対応するファイル
+      "    InFolder=$/\x93\xFC\x97\xCD\r\n"                                                          // 入力
+      "    InSubFolderEnb=0\r\n"
+      "    OutFltrInf_ID=#\r\n"
+      "    OutFltrInf_FltrName=Windows\x83\x72\x83\x62\x83\x67\x83\x7D\x83\x62\x83\x76"  // Windowsビットマップ
+      "BMP (*.bmp)\r\n"
+      "    OutFolder=$/\x8F\x6F\x97\xCD\r\n"  // 出力
+      "    LogOutEnb=1\r\n"
+      "    LogOutFname=$/\x83\x8D\x83\x4F.txt\r\n"  // ログ.txt
+      "    ErrorAbortEnb=0\r\n"
+      "  }\r\n"
+      "}\r\n";
+  for (size_t at; (at = bcs.find('$')) != std::string::npos;) bcs.replace(at, 1, f.dir.path());
+  bcs.replace(bcs.find('#'), 1, std::to_string(saver.ID));
+  const std::string path = f.dir / "cp932.bcs";
+  WriteFile(path, std::vector<uint8_t>(bcs.begin(), bcs.end()));
+  CnvCmdEnv env;
+  env.currentRdct = &f.current;
+  env.io = &f.plugins.mng;
+  env.plugins = &f.plugins.mng;
+  BatCnvPrm prm(env);
+  ASSERT_TRUE(LoadBatchSettings(prm, path, f.plugins.mng));
+  EXPECT_EQ(prm.m_nType, CNVCMD_FLIP_H);
+  EXPECT_EQ(prm.m_strInFltrName, "対応するファイル");
+  EXPECT_EQ(prm.m_strInFolder, in);
+  EXPECT_FALSE(prm.m_strInPatterns.empty());
+  EXPECT_EQ(prm.m_strOutPatterns, "*.bmp");
+  Recorder rec;
+  const BatchRunResult r = RunBatchConversion(prm, f.plugins.mng, &rec);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.total, 2);
+  EXPECT_EQ(r.errors, 0);
+  for (int i = 0; i < 2; ++i) {
+    CImgInf back;
+    ASSERT_EQ(f.plugins.mng.Load(out + "/p" + std::to_string(i) + ".bmp", back, false, -1), PIRC_OK) << i;
+    // Flipped left to right: the first pixel is the photograph's last of the row.
+    EXPECT_EQ(std::memcmp(back.m_aryImg[0].Cell(0, 0), Photo(5, 3, i).m_aryImg[0].Cell(4, 0), 3), 0) << i;
+  }
+  EXPECT_TRUE(fs::exists(f.dir / "ログ.txt"));
+}

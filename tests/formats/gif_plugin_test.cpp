@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "codec_test_util.h"
 #include "formats/gif_lzw.h"
@@ -14,6 +15,10 @@
 #include "formats/plugin_manager.h"
 #include "support/image_builders.h"
 #include "support/temp_dir.h"
+
+#ifdef QUOVEX_HAVE_STB
+#include <stb/stb_image.h>
+#endif
 
 namespace {
 
@@ -253,7 +258,7 @@ TEST_F(GifCodec, DamagedFiles) {
     int code;
   } cases[] = {
       {"good", good, PIRC_OK},
-      {"code size 10", GifFile(2, 2, 10, PackCodes({{1024, 11}})), PIRC_BROKEN},
+      {"code size 12", GifFile(2, 2, 12, PackCodes({{4096, 13}})), PIRC_BROKEN},
       {"code size 1", GifFile(2, 2, 1, PackCodes({{2, 2}})), PIRC_BROKEN},
       // 7 refers past the table, then defines entry 7 as its own prefix: a cycle.
       {"self-referring table", GifFile(8, 8, 2, PackCodes({{4, 3}, {0, 3}, {7, 3}, {7, 3}, {7, 4}, {5, 4}})),
@@ -513,6 +518,155 @@ TEST_F(GifCodec, ConformanceSuiteFirstFrames) {
     EXPECT_EQ(bad, 0) << name;
   }
   EXPECT_GE(files, 10);
+}
+
+// LZW codes of `pixels` through a CodeWriter (which gives each code the width a decoder reads
+// it at): a string table of its own that stops growing at 4096 codes, then either a clear
+// code or, when `clearWhenFull` is false, codes of the full table until the end.
+std::vector<uint8_t> EncodeCodes(const std::vector<int>& pixels, int minCodeSize, bool clearWhenFull) {
+  const int clear = 1 << minCodeSize;
+  CodeWriter w(minCodeSize);
+  std::map<std::pair<int, int>, int> table;
+  int next = clear + 2;
+  w.Put(clear);
+  int current = pixels[0];
+  for (size_t i = 1; i < pixels.size(); ++i) {
+    const auto key = std::make_pair(current, pixels[i]);
+    if (auto it = table.find(key); it != table.end()) {
+      current = it->second;
+      continue;
+    }
+    w.Put(current);
+    if (next < 4096) {
+      table[key] = next++;
+    } else if (clearWhenFull) {
+      w.Put(clear);
+      table.clear();
+      next = clear + 2;
+    }
+    current = pixels[i];
+  }
+  w.Put(current);
+  w.Put(clear + 1);
+  return w.Blocks();
+}
+
+// A GIF89a file of w x h with a 16-entry global table and the given data.
+std::vector<uint8_t> SixteenColourFile(int w, int h, int minCodeSize, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> f = {
+      'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0x83, 0, 0};
+  for (int i = 0; i < 16; ++i) f.insert(f.end(), {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 77)});
+  f.insert(f.end(), {0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0,
+                     uint8_t(minCodeSize)});
+  f.insert(f.end(), data.begin(), data.end());
+  f.push_back(0x3B);
+  return f;
+}
+
+// stb_image's reading of a file as RGBA; false without it.
+bool StbRgba(const std::vector<uint8_t>& bytes, codectest::Rgba& img) {
+#ifdef QUOVEX_HAVE_STB
+  int n;
+  uint8_t* px = stbi_load_from_memory(bytes.data(), int(bytes.size()), &img.width, &img.height, &n, 4);
+  if (!px) return false;
+  img.px.assign(px, px + size_t(img.width) * size_t(img.height) * 4);
+  stbi_image_free(px);
+  return true;
+#else
+  (void)bytes;
+  (void)img;
+  return false;
+#endif
+}
+
+// gdk-pixbuf's reading (the desktop's image loader) through its thumbnailer at the picture's
+// own size; false when it is missing.
+bool PixbufRgba(const std::string& path, int side, const std::string& png, codectest::Rgba& img) {
+  if (!codectest::HaveTool("gdk-pixbuf-thumbnailer") || !codectest::HaveTool("convert")) return false;
+  return codectest::Run("gdk-pixbuf-thumbnailer -s " + std::to_string(side) + " " + codectest::Quote(path) +
+                        " " + codectest::Quote(png)) &&
+         codectest::MagickRgba(png, img);
+}
+
+TEST_F(GifCodec, CodeStreamsThatOverflowTheTable) {
+  // Noise of 16 colours fills the 4096-code table many times over. The code size is the
+  // table's own (4), a large one (7), or 10 and 11, where literals start at 11 and 12 bits
+  // and the table is full after a few thousand codes; the encoder either clears when the
+  // table is full or goes on with the full table.
+  const int w = 100, h = 100;
+  std::vector<int> pixels(w * h);
+  uint32_t seed = 1;
+  for (int& p : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = int((uint64_t(seed) * 16) >> 32);
+  }
+  codectest::Rgba want;
+  want.width = w;
+  want.height = h;
+  for (int p : pixels)
+    want.px.insert(want.px.end(), {uint8_t(p * 16), uint8_t(255 - p * 16), uint8_t(p * 77), 255});
+  const bool magick = codectest::HaveTool("convert");
+  for (int minCodeSize : {4, 7, 10, 11}) {
+    for (bool clearWhenFull : {true, false}) {
+      const std::string what =
+          "code size " + std::to_string(minCodeSize) + (clearWhenFull ? ", clear" : ", no clear");
+      const auto bytes =
+          SixteenColourFile(w, h, minCodeSize, EncodeCodes(pixels, minCodeSize, clearWhenFull));
+      const std::string path = dir / "codes.gif";
+      testutil::WriteFile(path, bytes);
+      CImgInf img;
+      ASSERT_EQ(Load(path, img), PIRC_OK) << what;
+      EXPECT_EQ(codectest::ModelRgba(img).px, want.px) << what;
+      EXPECT_EQ(img.m_aryPal[0].m_nColNum, 16) << what;
+      codectest::Rgba other;
+      if (magick) {
+        ASSERT_TRUE(codectest::MagickRgba(path, other)) << what;
+        EXPECT_EQ(other.px, want.px) << what << " (ImageMagick)";
+      }
+      if (StbRgba(bytes, other)) {
+        EXPECT_EQ(other.px, want.px) << what << " (stb_image)";
+      }
+    }
+  }
+}
+
+TEST_F(GifCodec, IndicesPastTheColourTable) {
+  // A two-entry table and the indices 0..3, the last one transparent. ImageMagick takes entry
+  // 0 for the indices past the table and warns, stb_image makes them transparent black, and
+  // gdk-pixbuf, the desktop's image loader, shows them opaque black; we follow gdk-pixbuf,
+  // keeping the indices and growing the bank to hold them.
+  std::vector<uint8_t> f = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 1, 0, 0x80, 0, 0, 200, 0, 0, 0, 0, 200};
+  f.insert(f.end(), {0x21, 0xF9, 4, 1, 0, 0, 3, 0});  // index 3 is transparent
+  f.insert(f.end(), {0x2C, 0, 0, 0, 0, 4, 0, 1, 0, 0, 2});
+  const auto data = PackCodes({{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {5, 4}});
+  f.insert(f.end(), data.begin(), data.end());
+  f.push_back(0x3B);
+  const std::string path = dir / "past.gif";
+  testutil::WriteFile(path, f);
+  CImgInf img;
+  ASSERT_EQ(Load(path, img), PIRC_OK);
+  ASSERT_EQ(img.PalNum(), 1);
+  EXPECT_EQ(img.m_aryPal[0].m_nColNum, 4);
+  EXPECT_TRUE(img.HasAlpha());
+  const codectest::Rgba ours = codectest::ModelRgba(img);
+  const std::vector<uint8_t> want = {200, 0, 0, 255, 0, 0, 200, 255, 0, 0, 0, 255, 0, 0, 0, 0};
+  EXPECT_EQ(ours.px, want);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(img.m_aryImg[0].m_pData[x * 2], x);
+  codectest::Rgba pixbuf;
+  if (PixbufRgba(path, 4, dir / "past.png", pixbuf)) {
+    EXPECT_EQ(pixbuf.px, want) << "gdk-pixbuf";
+  }
+  // Without transparency, every entry past the table is opaque black.
+  f[22] = 0;
+  testutil::WriteFile(path, f);
+  ASSERT_EQ(Load(path, img), PIRC_OK);
+  EXPECT_FALSE(img.HasAlpha());
+  EXPECT_EQ(img.m_aryPal[0].m_pCol[3], (RGBA{0, 0, 0, 255}));
+  // Indices inside the table leave the bank at the table's size.
+  const auto inside = GifFile(2, 2, 2, PackCodes({{4, 3}, {0, 3}, {1, 3}, {0, 3}, {1, 4}, {5, 4}}));
+  testutil::WriteFile(path, inside);
+  ASSERT_EQ(Load(path, img), PIRC_OK);
+  EXPECT_EQ(img.m_aryPal[0].m_nColNum, 2);
 }
 
 }  // namespace

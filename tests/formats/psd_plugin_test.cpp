@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -21,6 +24,7 @@ namespace {
 
 // A document put together section by section.
 struct PsdFile {
+  uint16_t version = 1;  // 2: a large document, whose layer section length takes 8 bytes
   uint16_t channels = 3;
   uint32_t width = 2, height = 1;
   uint16_t depth = 8, mode = 3;
@@ -37,13 +41,14 @@ struct PsdFile {
     WriteU16Be(&f[f.size() - 2], v);
   }
   std::vector<uint8_t> Bytes() const {
-    std::vector<uint8_t> f = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> f = {'8', 'B', 'P', 'S', 0, uint8_t(version), 0, 0, 0, 0, 0, 0};
     U16(f, channels);
     U32(f, height);
     U32(f, width);
     U16(f, depth);
     U16(f, mode);
     for (const auto* s : {&colourData, &resources, &layers}) {
+      if (s == &layers && version == 2) U32(f, 0);  // the high half of an 8-byte length
       U32(f, uint32_t(s->size()));
       f.insert(f.end(), s->begin(), s->end());
     }
@@ -56,6 +61,64 @@ struct PsdFile {
 // A layer section whose layer count is negative: the merged transparency is the first extra
 // channel.
 const std::vector<uint8_t> kNegativeLayerCount = {0, 0, 0, 2, 0xFF, 0xFF};
+
+// A layer section without layer information whose blocks follow the (empty) global mask: a
+// block with `key` and `data`, padded to 4 bytes.
+std::vector<uint8_t> BlockSection(const char* key, std::vector<uint8_t> data) {
+  std::vector<uint8_t> s = {0, 0, 0, 0, 0, 0, 0, 0, '8', 'B', 'I', 'M'};
+  for (int i = 0; i < 4; ++i) s.push_back(uint8_t(key[i]));
+  PsdFile::U32(s, uint32_t(data.size()));
+  data.resize((data.size() + 3) / 4 * 4);
+  s.insert(s.end(), data.begin(), data.end());
+  return s;
+}
+
+// A 32-bit sample: a big-endian IEEE float.
+void F32(std::vector<uint8_t>& f, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  PsdFile::U32(f, bits);
+}
+
+// The merged colour of `c` over white at alpha `a`, as it is stored.
+uint8_t Matted(int c, int a) { return uint8_t((a * c + (255 - a) * 255 + 127) / 255); }
+
+// A document with one layer whose pixels are `colours` (one plane per colour channel) and
+// `alpha`, and whose merged image is that layer matted against white: layer count -1, the
+// layer record, the layer's raw channels, then the merged channels and the transparency.
+PsdFile LayeredDocument(uint16_t mode, uint32_t width, const std::vector<std::vector<uint8_t>>& colours,
+                        const std::vector<uint8_t>& alpha) {
+  PsdFile p;
+  p.mode = mode;
+  p.width = width;
+  p.height = 1;
+  p.channels = uint16_t(colours.size() + 1);
+  std::vector<uint8_t> info;
+  PsdFile::U16(info, 0xFFFF);                                    // layer count -1
+  for (uint32_t v : {0u, 0u, 1u, width}) PsdFile::U32(info, v);  // top, left, bottom, right
+  PsdFile::U16(info, uint16_t(colours.size() + 1));
+  for (int id = -1; id < int(colours.size()); ++id) {
+    PsdFile::U16(info, uint16_t(id));
+    PsdFile::U32(info, 2 + width);
+  }
+  info.insert(info.end(), {'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 8, 0});
+  const std::vector<uint8_t> extra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 'L', 0, 0};  // no mask, no ranges, name "L"
+  PsdFile::U32(info, uint32_t(extra.size()));
+  info.insert(info.end(), extra.begin(), extra.end());
+  for (int id = -1; id < int(colours.size()); ++id) {
+    PsdFile::U16(info, 0);
+    const auto& plane = id < 0 ? alpha : colours[size_t(id)];
+    info.insert(info.end(), plane.begin(), plane.end());
+  }
+  if (info.size() % 2) info.push_back(0);
+  PsdFile::U32(p.layers, uint32_t(info.size()));
+  p.layers.insert(p.layers.end(), info.begin(), info.end());
+  PsdFile::U32(p.layers, 0);  // global layer mask
+  for (const auto& plane : colours)
+    for (uint32_t x = 0; x < width; ++x) p.data.push_back(Matted(plane[x], alpha[x]));
+  p.data.insert(p.data.end(), alpha.begin(), alpha.end());
+  return p;
+}
 
 class PsdCodec : public ::testing::Test {
  protected:
@@ -98,7 +161,9 @@ TEST_F(PsdCodec, ModesDepthsAndAlphaChannels) {
       {"rgb", rgb(3, 8), 1, false, {11, 21, 31, 0}},
       {"rgb + alpha", rgb(4, 8), 1, true, {11, 21, 31, 41}},
       {"rgb 16 bits", rgb(4, 16), 1, true, {11, 21, 31, 41}},
-      {"5 channels, layer transparency first", rgb(5, 8), 1, true, {11, 21, 31, 41}},
+      // The transparency is the fourth channel: the colours, matted against white, are
+      // darker than the matte and come out black.
+      {"5 channels, layer transparency first", rgb(5, 8), 1, true, {0, 0, 0, 41}},
   };
   cases[3].file.layers = kNegativeLayerCount;
   for (const auto& c : cases) {
@@ -193,17 +258,22 @@ TEST_F(PsdCodec, DamagedAndUnsupportedDocuments) {
     int code;
   } cases[] = {
       {"header cut short", std::vector<uint8_t>{'8', 'B', 'P', 'S', 0, 1}, QVP_ERR_FILE},
-      {"version 2", patched(5, {2}), QVP_ERR_PARAM},
+      {"version 3", patched(5, {3}), QVP_ERR_PARAM},
       {"no channels", with([](PsdFile& p) { p.channels = 0; }), QVP_ERR_DATA},
       {"width 0", with([](PsdFile& p) { p.width = 0; }), QVP_ERR_DATA},
-      {"32 bits", with([](PsdFile& p) { p.depth = 32; }), QVP_ERR_DATA},
+      {"24 bits", with([](PsdFile& p) { p.depth = 24; }), QVP_ERR_DATA},
+      {"indexed at 32 bits",
+       with([](PsdFile& p) { p.mode = 2, p.channels = 1, p.depth = 32, p.colourData.assign(768, 0); }),
+       QVP_ERR_DATA},
       {"cmyk", with([](PsdFile& p) { p.mode = 4, p.channels = 4; }), QVP_ERR_PARAM},
       {"rgb with two channels", with([](PsdFile& p) { p.channels = 2; }), QVP_ERR_DATA},
       {"bitmap at 8 bits", with([](PsdFile& p) { p.mode = 0; }), QVP_ERR_DATA},
       {"rgb at 1 bit", with([](PsdFile& p) { p.depth = 1; }), QVP_ERR_DATA},
       {"indexed table of 767 bytes",
        with([](PsdFile& p) { p.mode = 2, p.channels = 1, p.colourData.assign(767, 0); }), QVP_ERR_DATA},
-      {"compression 2", with([](PsdFile& p) { p.compression = 2; }), QVP_ERR_DATA},
+      {"zip", with([](PsdFile& p) { p.compression = 2; }), QVP_ERR_PARAM},
+      {"zip with prediction", with([](PsdFile& p) { p.compression = 3; }), QVP_ERR_PARAM},
+      {"compression 4", with([](PsdFile& p) { p.compression = 4; }), QVP_ERR_DATA},
       {"colour data longer than the file", patched(26, {0xFF, 0xFF, 0xFF, 0xFF}), QVP_ERR_FILE},
       {"layer section longer than the file", patched(34, {0xFF, 0xFF, 0xFF, 0xF0}), QVP_ERR_FILE},
       {"pixels cut short", with([](PsdFile& p) { p.data.pop_back(); }), QVP_ERR_FILE},
@@ -225,12 +295,163 @@ TEST_F(PsdCodec, DamagedAndUnsupportedDocuments) {
     CImgInf img;
     EXPECT_EQ(LoadBytes(c.bytes, img), c.code) << c.what;
   }
-  // Host codes through the manager; a file without the signature is declined.
-  testutil::WriteFile(dir / "cmyk.psd", cases[5].bytes);
-  testutil::WriteFile(dir / "v2.psd", cases[1].bytes);
+  // Through the manager, a document of a kind the loader does not read is declined as a
+  // format this program does not read, and a damaged one is reported as damaged.
+  const std::map<std::string, int> hostCodes = {
+      {"version 3", PIRC_NOTHANDLED},           {"cmyk", PIRC_NOTHANDLED},    {"zip", PIRC_NOTHANDLED},
+      {"zip with prediction", PIRC_NOTHANDLED}, {"24 bits", PIRC_NOTHANDLED}, {"compression 4", PIRC_BROKEN},
+      {"run past the row's end", PIRC_BROKEN},
+  };
+  for (const auto& c : cases) {
+    const auto it = hostCodes.find(c.what);
+    if (it == hostCodes.end()) continue;
+    testutil::WriteFile(dir / "a.psd", c.bytes);
+    CImgInf img;
+    EXPECT_EQ(Load(dir / "a.psd", img), it->second) << c.what;
+  }
+}
+
+TEST_F(PsdCodec, WhiteMatteRemovedWhereTheMergedImageIsTransparent) {
+  // Stored colour and transparency of six pixels, and the colour under the matte.
+  const std::vector<uint8_t> stored = {255, 30, 191, 241, 100, 255};
+  const std::vector<uint8_t> trns = {0, 255, 128, 64, 100, 1};
+  const std::vector<uint8_t> unmatted = {255, 30, 128, 199, 0, 255};
+  auto document = [&](uint16_t mode, uint16_t depth, std::vector<uint8_t> layers) {
+    PsdFile p;
+    p.mode = mode;
+    p.depth = depth;
+    p.channels = mode == 3 ? 4 : 2;
+    p.width = uint32_t(stored.size());
+    p.layers = std::move(layers);
+    for (uint16_t c = 0; c + 1 < p.channels; ++c)
+      for (uint8_t v : stored) p.data.insert(p.data.end(), depth == 16 ? 2 : 1, v);  // 16 bits: v * 257
+    for (uint8_t v : trns) p.data.insert(p.data.end(), depth == 16 ? 2 : 1, v);
+    return p;
+  };
+  const std::vector<uint8_t> negativeCount16 = BlockSection("Lr16", {0xFF, 0xFF});
+  struct Case {
+    const char* what;
+    PsdFile file;
+    bool removed;
+  } cases[] = {
+      {"rgb, negative layer count", document(3, 8, kNegativeLayerCount), true},
+      {"grey, negative layer count", document(1, 8, kNegativeLayerCount), true},
+      {"rgb, merged transparency block", document(3, 8, BlockSection("Mtrn", {})), true},
+      {"rgb 16 bits, negative count in the 16-bit layer block", document(3, 16, negativeCount16), true},
+      {"grey 16 bits, merged transparency block", document(1, 16, BlockSection("Mt16", {})), true},
+      {"rgb, no layers", document(3, 8, {}), false},
+      {"rgb, positive layer count", document(3, 8, {0, 0, 0, 2, 0, 1}), false},
+      {"rgb, other blocks only", document(3, 8, BlockSection("Patt", {})), false},
+  };
+  for (const auto& c : cases) {
+    CImgInf img;
+    ASSERT_EQ(LoadBytes(c.file.Bytes(), img), QVP_OK) << c.what;
+    ASSERT_TRUE(img.HasAlpha()) << c.what;
+    for (int x = 0; x < int(stored.size()); ++x) {
+      const uint8_t* cell = img.m_aryImg[0].Cell(x, 0);
+      const uint8_t want = c.removed ? unmatted[size_t(x)] : stored[size_t(x)];
+      EXPECT_EQ((std::vector<int>{cell[0], cell[1], cell[2], cell[3]}),
+                (std::vector<int>{want, want, want, trns[size_t(x)]}))
+          << c.what << " pixel " << x;
+    }
+  }
+
+  // With "LoadLayerTrnsUse" 0 the alpha is the next channel, and the matte is still taken
+  // off with the transparency.
+  PsdFile five = document(3, 8, kNegativeLayerCount);
+  five.channels = 5;
+  five.data.insert(five.data.end(), stored.size(), 77);
   CImgInf img;
-  EXPECT_EQ(Load(dir / "cmyk.psd", img), PIRC_ERROR);
-  EXPECT_EQ(Load(dir / "v2.psd", img), PIRC_NOTHANDLED);
+  ASSERT_EQ(LoadBytes(five.Bytes(), img, 0), QVP_OK);
+  EXPECT_EQ(img.m_aryImg[0].Cell(2, 0)[0], 128);
+  EXPECT_EQ(img.m_aryImg[0].Cell(2, 0)[3], 77);
+}
+
+TEST_F(PsdCodec, FloatingPointSamples) {
+  // Linear light, clamped to 0..1, encoded with the sRGB curve; alpha is not encoded.
+  const std::vector<float> samples = {0.0f, 0.25f, 1.0f, 2.0f, -1.0f, std::nanf(""), 0.002f, 0.8f};
+  const std::vector<int> colour = {0, 137, 255, 255, 0, 0, 7, 231};
+  const std::vector<int> alpha = {0, 64, 255, 255, 0, 0, 1, 204};
+  for (uint16_t mode : {uint16_t(1), uint16_t(3)}) {
+    for (uint16_t compression : {uint16_t(0), uint16_t(1)}) {
+      PsdFile p;
+      p.mode = mode;
+      p.depth = 32;
+      p.channels = mode == 3 ? 4 : 2;
+      p.width = uint32_t(samples.size());
+      p.compression = compression;
+      std::vector<uint8_t> row;
+      for (float v : samples) F32(row, v);
+      if (compression == 1) {
+        // Each row as literal packets of up to 128 bytes.
+        std::vector<uint8_t> packed;
+        for (size_t i = 0; i < row.size(); i += 128) {
+          const size_t n = std::min<size_t>(128, row.size() - i);
+          packed.push_back(uint8_t(n - 1));
+          packed.insert(packed.end(), row.begin() + long(i), row.begin() + long(i + n));
+        }
+        for (uint16_t c = 0; c < p.channels; ++c) PsdFile::U16(p.data, uint16_t(packed.size()));
+        row = packed;
+      }
+      for (uint16_t c = 0; c < p.channels; ++c) p.data.insert(p.data.end(), row.begin(), row.end());
+      CImgInf img;
+      ASSERT_EQ(LoadBytes(p.Bytes(), img), QVP_OK) << mode << " " << compression;
+      ASSERT_TRUE(img.HasAlpha());
+      for (int x = 0; x < int(samples.size()); ++x) {
+        const uint8_t* cell = img.m_aryImg[0].Cell(x, 0);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(cell[i], colour[size_t(x)]) << mode << " pixel " << x;
+        EXPECT_EQ(cell[3], alpha[size_t(x)]) << mode << " pixel " << x;
+      }
+    }
+  }
+
+  // A transparent 32-bit document is matted in linear light: 0.25 at half transparency is
+  // stored as 0.625 and comes back as 0.25.
+  PsdFile t;
+  t.mode = 3;
+  t.depth = 32;
+  t.channels = 4;
+  t.width = 1;
+  t.layers = BlockSection("Mt32", {});
+  for (float v : {0.625f, 0.625f, 1.0f, 0.5f}) F32(t.data, v);
+  CImgInf img;
+  ASSERT_EQ(LoadBytes(t.Bytes(), img), QVP_OK);
+  const uint8_t* cell = img.m_aryImg[0].Cell(0, 0);
+  EXPECT_EQ((std::vector<int>{cell[0], cell[1], cell[2], cell[3]}), (std::vector<int>{137, 137, 255, 128}));
+}
+
+TEST_F(PsdCodec, LargeDocumentsDifferOnlyInTheirLengthFields) {
+  // The same transparent picture as a document and as a large document: the layer section's
+  // length and its layer information length take 8 bytes, and PackBits row sizes 4.
+  auto make = [](uint16_t version) {
+    PsdFile p;
+    p.version = version;
+    p.mode = 3;
+    p.channels = 4;
+    p.width = 3;
+    p.height = 2;
+    p.compression = 1;
+    p.layers = version == 2 ? std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 2, 0xFF, 0xFF} : kNegativeLayerCount;
+    for (int i = 0; i < 8; ++i) {  // row sizes: 4 channels x 2 rows, each 2 bytes of data
+      if (version == 2) PsdFile::U16(p.data, 0);
+      PsdFile::U16(p.data, 2);
+    }
+    for (uint8_t v : {200, 191, 150, 100, 255, 128, 128, 64})  // each row: a run of 3
+      p.data.insert(p.data.end(), {0xFE, v});
+    return p;
+  };
+  CImgInf small, large;
+  ASSERT_EQ(LoadBytes(make(1).Bytes(), small), QVP_OK);
+  ASSERT_EQ(LoadBytes(make(2).Bytes(), large), QVP_OK);
+  EXPECT_EQ(codectest::ModelRgba(small).px, codectest::ModelRgba(large).px);
+  // Row 0: colour (200, 150, 255) at transparency 128 is unmatted.
+  EXPECT_EQ(large.m_aryImg[0].Cell(0, 0)[0], 145);
+  EXPECT_EQ(large.m_aryImg[0].Cell(0, 0)[3], 128);
+  // The manager takes a large document too.
+  testutil::WriteFile(dir / "big.psb", make(2).Bytes());
+  CImgInf viaManager;
+  ASSERT_EQ(Load(dir / "big.psb", viaManager), PIRC_OK);
+  EXPECT_EQ(codectest::ModelRgba(viaManager).px, codectest::ModelRgba(large).px);
 }
 
 TEST_F(PsdCodec, LayerSettingFromTheProfile) {
@@ -259,11 +480,21 @@ TEST_F(PsdCodec, CorpusLoadsOrFailsWithAHostCode) {
   const std::string corpora = codectest::Corpora();
   if (corpora.empty()) GTEST_SKIP() << "corpora missing";
   const std::map<std::string, int> expected = {
-      {"4x4_8bit_rgb.psd", PIRC_OK},         {"4x4_8bit_rgba.psd", PIRC_OK},
-      {"4x4_16bit_rgb.psd", PIRC_OK},        {"4x4_8bit_grayscale.psd", PIRC_OK},
-      {"4x4_8bit_index_color.psd", PIRC_OK}, {"4x4_1bit_bitmap.psd", PIRC_OK},
-      {"4x4_8bit_cmyk.psd", PIRC_ERROR},     {"4x4_32bit_rgb.psd", PIRC_BROKEN},
-      {"4x4_8bit_lab.psd", PIRC_ERROR},
+      {"4x4_8bit_rgb.psd", PIRC_OK},
+      {"4x4_8bit_rgba.psd", PIRC_OK},
+      {"4x4_16bit_rgb.psd", PIRC_OK},
+      {"4x4_8bit_grayscale.psd", PIRC_OK},
+      {"4x4_8bit_index_color.psd", PIRC_OK},
+      {"4x4_1bit_bitmap.psd", PIRC_OK},
+      {"4x4_32bit_rgb.psd", PIRC_OK},
+      {"4x4_32bit_grayscale.psd", PIRC_OK},
+      {"transparentbg.psd", PIRC_OK},
+      {"gray0.psd", PIRC_OK},
+      {"4x4_8bit_cmyk.psd", PIRC_NOTHANDLED},
+      {"4x4_16bit_cmyk.psd", PIRC_NOTHANDLED},
+      {"4x4_8bit_lab.psd", PIRC_NOTHANDLED},
+      {"4x4_8bit_duotone.psd", PIRC_NOTHANDLED},
+      {"4x4_16bit_multichannel.psd", PIRC_NOTHANDLED},
   };
   int files = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(corpora + "/psd")) {
@@ -343,6 +574,116 @@ TEST_F(PsdCodec, DocumentsImageMagickWritesMatchItsReading) {
     }
   }
   EXPECT_EQ(compared, 10);
+}
+
+// ImageMagick's reading of a document at 16 bits, rounded to 8. With `linear` the samples are
+// taken as linear light and encoded to sRGB (ImageMagick keeps the floating-point samples of
+// a 32-bit document as they are).
+bool MagickRounded(const std::string& file, codectest::Rgba& img, bool linear) {
+  if (!codectest::MagickSize(file, img.width, img.height)) return false;
+  std::vector<uint8_t> wide;
+  const std::string encode = linear ? " -set colorspace RGB -colorspace sRGB" : "";
+  if (!codectest::Run("convert " + codectest::Quote(file) + encode + " -depth 16 -endian MSB rgba:-", &wide))
+    return false;
+  if (wide.size() != size_t(img.width) * size_t(img.height) * 8) return false;
+  img.px.resize(wide.size() / 2);
+  for (size_t i = 0; i < img.px.size(); ++i)
+    img.px[i] = uint8_t((ReadU16Be(&wide[i * 2]) * 255u + 32767) / 65535);
+  return true;
+}
+
+// Samples that differ between two pictures of the same size (alpha only where `alpha`).
+size_t Differences(const codectest::Rgba& a, const codectest::Rgba& b, bool alpha, int tolerance = 0) {
+  if (a.px.size() != b.px.size()) return SIZE_MAX;
+  size_t n = 0;
+  for (size_t i = 0; i < a.px.size(); ++i)
+    if ((i % 4 != 3 || alpha) && std::abs(int(a.px[i]) - int(b.px[i])) > tolerance) ++n;
+  return n;
+}
+
+TEST_F(PsdCodec, TransparentDocumentMatchesImageMagick) {
+  if (!codectest::HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+  // A layer of varied colours at every kind of transparency, over the white matte.
+  const uint32_t width = 64;
+  std::vector<std::vector<uint8_t>> colours(3, std::vector<uint8_t>(width));
+  std::vector<uint8_t> alpha(width);
+  for (uint32_t x = 0; x < width; ++x) {
+    colours[0][x] = uint8_t(x * 37 + 11);
+    colours[1][x] = uint8_t(255 - x * 13);
+    colours[2][x] = uint8_t(x * 91);
+    alpha[x] = uint8_t(x == 0 ? 0 : x == 1 ? 255 : x * 4);
+  }
+  const std::string path = dir / "layer.psd";
+  testutil::WriteFile(path, LayeredDocument(3, width, colours, alpha).Bytes());
+  CImgInf img;
+  ASSERT_EQ(Load(path, img), PIRC_OK);
+  codectest::Rgba im;
+  ASSERT_TRUE(MagickRounded(path + "[0]", im, false));
+  // ImageMagick divides at 16 bits in floating point, which puts an exact half (127.5) just
+  // below it: those samples differ by one.
+  EXPECT_EQ(Differences(codectest::ModelRgba(img), im, true, 1), 0u);
+  EXPECT_LT(Differences(codectest::ModelRgba(img), im, true), 16u);
+  // Where the layer is mostly opaque the colours are the layer's own within rounding.
+  const codectest::Rgba ours = codectest::ModelRgba(img);
+  for (uint32_t x = 0; x < width; ++x) {
+    if (alpha[x] < 128) continue;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(ours.px[x * 4 + c], colours[size_t(c)][x], 1) << x;
+  }
+}
+
+TEST_F(PsdCodec, FloatingPointDocumentsMatchImageMagick) {
+  if (!codectest::HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+  // Every channel a ramp from below 0 to above 1.
+  PsdFile p;
+  p.depth = 32;
+  p.channels = 3;
+  p.width = 97;
+  for (int c = 0; c < 3; ++c)
+    for (uint32_t x = 0; x < p.width; ++x) F32(p.data, -0.1f + float((x * (c + 1)) % p.width) * 0.0125f);
+  const std::string path = dir / "float.psd";
+  testutil::WriteFile(path, p.Bytes());
+  std::vector<std::string> files = {path};
+  const std::string corpora = codectest::Corpora();
+  if (!corpora.empty())
+    for (const char* f : {"/psd/colormodes/4x4_32bit_rgb.psd", "/psd/colormodes/4x4_32bit_grayscale.psd",
+                          "/psd/transparentbg.psd"})
+      files.push_back(corpora + f);
+  for (const auto& file : files) {
+    CImgInf img;
+    ASSERT_EQ(Load(file, img), PIRC_OK) << file;
+    codectest::Rgba im;
+    ASSERT_TRUE(MagickRounded(file + "[0]", im, true)) << file;
+    EXPECT_EQ(Differences(codectest::ModelRgba(img), im, img.HasAlpha()), 0u) << file;
+  }
+}
+
+TEST_F(PsdCodec, GreyMatteRemovedAsTheLayerShows) {
+  // A greyscale document with one layer over transparency: without the matte the merged
+  // image is the layer as ImageMagick reads it, within the rounding of the stored merged
+  // samples, where the layer is mostly opaque.
+  const std::string corpora = codectest::Corpora();
+  if (corpora.empty()) GTEST_SKIP() << "corpora missing";
+  if (!codectest::HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+  const std::string file = corpora + "/psd/gray0.psd";
+  CImgInf img;
+  ASSERT_EQ(Load(file, img), PIRC_OK);
+  ASSERT_TRUE(img.HasAlpha());
+  const codectest::Rgba ours = codectest::ModelRgba(img);
+  // The layer placed where it lies in the document.
+  codectest::Rgba layer;
+  ASSERT_TRUE(codectest::Run("convert " + codectest::Quote(file + "[1]") + " -repage " +
+                                 std::to_string(ours.width) + "x" + std::to_string(ours.height) +
+                                 " -background none -flatten -depth 8 rgba:-",
+                             &layer.px));
+  ASSERT_EQ(layer.px.size(), ours.px.size());
+  size_t compared = 0, off = 0;
+  for (size_t i = 0; i < ours.px.size(); i += 4) {
+    if (ours.px[i + 3] < 128 || ours.px[i + 3] == 255) continue;
+    ++compared;
+    if (std::abs(int(ours.px[i]) - int(layer.px[i])) > 2) ++off;
+  }
+  EXPECT_GT(compared, 1000u);
+  EXPECT_EQ(off, 0u);
 }
 
 }  // namespace

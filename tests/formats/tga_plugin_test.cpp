@@ -15,6 +15,10 @@
 #include "support/image_builders.h"
 #include "support/temp_dir.h"
 
+#ifdef QUOVEX_HAVE_STB
+#include <stb/stb_image.h>
+#endif
+
 namespace {
 
 // A TGA file put together field by field.
@@ -210,6 +214,7 @@ TEST_F(TgaCodec, DamagedAndUnsupportedFiles) {
       {"image type 4", with([](TgaFile& t) { t.type = 4; }), QVP_ERR_PARAM},
       {"width 0", with([](TgaFile& t) { t.width = 0; }), QVP_ERR_PARAM},
       {"depth 12", with([](TgaFile& t) { t.bits = 12; }), QVP_ERR_PARAM},
+      {"grey of 24 bits", with([](TgaFile& t) { t.type = 3, t.bits = 24; }), QVP_ERR_PARAM},
       {"mapped without map", with([](TgaFile& t) { t.type = 1, t.bits = 8; }), QVP_ERR_PARAM},
       {"map entries of 8 bits",
        with([](TgaFile& t) { t.type = 1, t.bits = 8, t.mapType = 1, t.mapLength = 1, t.mapBits = 8; }),
@@ -391,6 +396,126 @@ TEST_F(TgaCodec, CorpusMatchesImageMagick) {
   }
   EXPECT_GT(compared, 50);
   EXPECT_GE(refused, 1);
+}
+
+// Pixels as run-length packets: a run for each stretch of equal pixels, literal packets
+// between them; packets go on across rows.
+std::vector<uint8_t> RunLength(const std::vector<std::vector<uint8_t>>& pixels) {
+  std::vector<uint8_t> out;
+  size_t i = 0;
+  while (i < pixels.size()) {
+    size_t run = 1;
+    while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i]) ++run;
+    if (run > 1) {
+      out.push_back(uint8_t(0x80 | (run - 1)));
+      out.insert(out.end(), pixels[i].begin(), pixels[i].end());
+      i += run;
+      continue;
+    }
+    size_t n = 1;
+    while (i + n < pixels.size() && n < 128 && pixels[i + n] != pixels[i + n - 1]) ++n;
+    if (i + n < pixels.size() && n > 1) --n;  // leave the start of the next run to it
+    out.push_back(uint8_t(n - 1));
+    for (size_t k = 0; k < n; ++k) out.insert(out.end(), pixels[i + k].begin(), pixels[i + k].end());
+    i += n;
+  }
+  return out;
+}
+
+// gdk-pixbuf's reading of a file (the desktop's image loader), through its thumbnailer at the
+// picture's own size; false when the thumbnailer is missing or fails.
+bool PixbufRgba(const std::string& path, int side, const std::string& png, codectest::Rgba& img) {
+  if (!codectest::HaveTool("gdk-pixbuf-thumbnailer")) return false;
+  if (!codectest::Run("gdk-pixbuf-thumbnailer -s " + std::to_string(side) + " " + codectest::Quote(path) +
+                      " " + codectest::Quote(png)))
+    return false;
+  return codectest::MagickRgba(png, img);
+}
+
+TEST_F(TgaCodec, GreyWithAlphaInEveryOrigin) {
+  // The picture upright, 4 x 3, as (grey, alpha); equal neighbours make runs.
+  const int width = 4, height = 3;
+  const std::vector<std::vector<uint8_t>> upright = {
+      {10, 200}, {10, 200}, {250, 30}, {0, 0},     {128, 255}, {1, 0},
+      {1, 0},    {1, 0},    {77, 77},  {200, 100}, {200, 100}, {255, 255},
+  };
+  codectest::Rgba want;
+  for (const auto& p : upright) want.px.insert(want.px.end(), {p[0], p[0], p[0], p[1]});
+  const bool magick = codectest::HaveTool("convert");
+  int pixbufCompared = 0;
+  for (uint8_t origin : {0x00, 0x10, 0x20, 0x30}) {
+    // The pixels in file order: rows from the bottom unless top to bottom, each row from the
+    // right when right to left.
+    std::vector<std::vector<uint8_t>> stored;
+    for (int i = 0; i < height; ++i) {
+      const int y = origin & 0x20 ? i : height - 1 - i;
+      for (int j = 0; j < width; ++j)
+        stored.push_back(upright[size_t(y * width + (origin & 0x10 ? width - 1 - j : j))]);
+    }
+    for (bool rle : {false, true}) {
+      TgaFile t;
+      t.type = rle ? 11 : 3;
+      t.bits = 16;
+      t.width = width;
+      t.height = height;
+      t.descriptor = uint8_t(origin | 8);  // 8 attribute (alpha) bits
+      if (rle) {
+        t.data = RunLength(stored);
+      } else {
+        for (const auto& p : stored) t.data.insert(t.data.end(), p.begin(), p.end());
+      }
+      const std::string what = "origin " + std::to_string(origin) + (rle ? " rle" : " raw");
+      const std::string path = dir / "ga.tga";
+      testutil::WriteFile(path, t.Bytes());
+      CImgInf img;
+      ASSERT_EQ(Load(path, img), PIRC_OK) << what;
+      EXPECT_EQ(img.PalNum(), 0) << what;
+      EXPECT_TRUE(img.HasAlpha()) << what;
+      EXPECT_EQ(codectest::ModelRgba(img).px, want.px) << what;
+#ifdef QUOVEX_HAVE_STB
+      // stb_image turns rows by the top-to-bottom bit only.
+      if (!(origin & 0x10)) {
+        int w, h, n;
+        const auto bytes = t.Bytes();
+        uint8_t* px = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
+        ASSERT_NE(px, nullptr) << what << ": " << stbi_failure_reason();
+        EXPECT_EQ(std::vector<uint8_t>(px, px + w * h * 4), want.px) << what << " (stb_image)";
+        stbi_image_free(px);
+      }
+#endif
+      codectest::Rgba pixbuf;
+      if (magick && PixbufRgba(path, width, dir / "ga.png", pixbuf)) {
+        EXPECT_EQ(pixbuf.px, want.px) << what << " (gdk-pixbuf)";
+        ++pixbufCompared;
+      }
+      // Saved back as a direct image with alpha: 32-bit true colour.
+      const std::string back = dir / "back.tga";
+      ASSERT_EQ(Save(back, img), PIRC_OK) << what;
+      const auto saved = testutil::ReadFile(back);
+      EXPECT_EQ(saved[2], 2);
+      EXPECT_EQ(saved[16], 32);
+      CImgInf again;
+      ASSERT_EQ(Load(back, again), PIRC_OK);
+      EXPECT_EQ(codectest::ModelRgba(again).px, want.px) << what;
+    }
+  }
+  if (codectest::HaveTool("gdk-pixbuf-thumbnailer") && magick) {
+    EXPECT_EQ(pixbufCompared, 8);
+  }
+}
+
+// A grey file of 16 bits whose data is cut short, or whose packets pass the data's end,
+// fails as a short file.
+TEST_F(TgaCodec, GreyWithAlphaCutShort) {
+  for (uint8_t type : {3, 11}) {
+    TgaFile t;
+    t.type = type;
+    t.bits = 16;
+    t.width = 3;
+    t.data = type == 3 ? std::vector<uint8_t>{1, 2, 3, 4, 5} : std::vector<uint8_t>{0x82, 1};
+    CImgInf img;
+    EXPECT_EQ(LoadBytes(t.Bytes(), img), QVP_ERR_FILE) << int(type);
+  }
 }
 
 }  // namespace

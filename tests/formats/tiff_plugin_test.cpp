@@ -234,4 +234,54 @@ TEST_F(TiffCodec, DamagedPaletteStrips) {
   }
 }
 
+// One-bit pages compressed for fax, in the layouts scanners and fax software write them, go
+// through libtiff's decoders and load as ImageMagick reads them; BigTIFF files too.
+TEST_F(TiffCodec, FaxPagesLoadAsImageMagickReadsThem) {
+  if (!codectest::HaveTool("convert") || !codectest::HaveTool("tiffcp")) GTEST_SKIP() << "tools missing";
+  const std::string page = dir / "page.tif";
+  ASSERT_TRUE(
+      codectest::Run("convert -size 203x97 xc:white -fill black -draw 'rectangle 5,5 40,60' "
+                     "-draw 'line 0,0 202,96' -draw 'circle 120,48 150,60' -monochrome "
+                     "-compress Group4 " +
+                     codectest::Quote(page)));
+  struct Case {
+    const char* what;
+    const char* options;
+    uint16_t compression;
+  } cases[] = {
+      {"group 3, one-dimensional", "-c g3", COMPRESSION_CCITTFAX3},
+      {"group 3, two-dimensional, aligned lines", "-c g3:2d:fill", COMPRESSION_CCITTFAX3},
+      {"group 4", "-c g4", COMPRESSION_CCITTFAX4},
+      {"group 4, least significant bit first", "-f lsb2msb -c g4", COMPRESSION_CCITTFAX4},
+      {"group 4 in strips of 8 rows", "-r 8 -c g4", COMPRESSION_CCITTFAX4},
+      {"group 4 in tiles", "-t -w 32 -l 32 -c g4", COMPRESSION_CCITTFAX4},
+      {"group 4, BigTIFF", "-8 -c g4", COMPRESSION_CCITTFAX4},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir / "fax.tif";
+    const std::string cmd =
+        std::string("tiffcp ") + c.options + " " + codectest::Quote(page) + " " + codectest::Quote(path);
+    ASSERT_TRUE(codectest::Run(cmd)) << cmd;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr) << c.what;
+    uint16_t compression = 0;
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFClose(tif);
+    ASSERT_EQ(compression, c.compression) << c.what;
+    CImgInf img;
+    ASSERT_EQ(Load(path, img), PIRC_OK) << c.what;
+    codectest::Rgba want;
+    ASSERT_TRUE(codectest::MagickRgba(path, want)) << c.what;
+    const codectest::Rgba ours = codectest::ModelRgba(img);
+    ASSERT_EQ(ours.width, 203) << c.what;
+    size_t diffs = 0, black = 0;
+    for (size_t i = 0; i < ours.px.size(); ++i) {
+      if (i % 4 != 3 && ours.px[i] != want.px[i]) ++diffs;
+      if (i % 4 == 0 && ours.px[i] == 0) ++black;
+    }
+    EXPECT_EQ(diffs, 0u) << c.what;
+    EXPECT_GT(black, 1000u) << c.what;
+  }
+}
+
 }  // namespace

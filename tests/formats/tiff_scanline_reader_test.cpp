@@ -440,4 +440,54 @@ TEST_F(TiffScanline, UnsupportedLayoutsAreDeclinedAsSuch) {
   EXPECT_EQ(img.ImgNum(), 0);
 }
 
+// ImageMagick's reading at 16 bits taken to 8 as the scanline reader takes its levels:
+// colours divided by 257, alpha rounded the other way.
+bool MagickLevels(const std::string& path, codectest::Rgba& img) {
+  if (!codectest::MagickSize(path, img.width, img.height)) return false;
+  std::vector<uint8_t> wide;
+  if (!codectest::Run("convert " + Quote(path) + " -depth 16 -endian LSB rgba:-", &wide)) return false;
+  if (wide.size() != size_t(img.width) * size_t(img.height) * 8) return false;
+  img.px.resize(wide.size() / 2);
+  for (size_t i = 0; i < img.px.size(); ++i) {
+    const unsigned q = unsigned(wide[i * 2]) | unsigned(wide[i * 2 + 1]) << 8;
+    img.px[i] = uint8_t(i % 4 == 3 ? 255 - (65535 - q) / 257 : q / 257);
+  }
+  return true;
+}
+
+TEST_F(TiffScanline, CmykOfSixteenBitsMatchesImageMagick) {
+  if (!codectest::HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+  const std::string src = WriteSource(dir);
+  struct Case {
+    const char* what;
+    bool alpha, planar;
+  } cases[] = {
+      {"cmyk", false, false},
+      {"cmyk with alpha", true, false},
+      {"cmyk in planes", false, true},
+  };
+  for (const auto& c : cases) {
+    const std::string made = dir / "cmyk.tif";
+    const std::string cmd = "convert -size " + std::to_string(kW) + "x" + std::to_string(kH) +
+                            " -depth 16 rgba:" + Quote(src) + (c.alpha ? "" : " -alpha off") +
+                            " -colorspace CMYK -depth 16 -compress lzw " + Quote(made);
+    ASSERT_TRUE(codectest::Run(cmd)) << cmd;
+    std::string path = made;
+    if (c.planar) {
+      path = dir / "planes.tif";
+      ASSERT_TRUE(ToPlanar(made, path));
+    }
+    const Layout l = ReadLayout(path);
+    ASSERT_EQ(l.photometric, PHOTOMETRIC_SEPARATED) << c.what;
+    ASSERT_EQ(l.bits, 16) << c.what;
+    ASSERT_EQ(l.spp, c.alpha ? 5 : 4) << c.what;
+    CImgInf img;
+    ASSERT_EQ(Load(path, img), PIRC_OK) << c.what;
+    EXPECT_EQ(img.HasAlpha(), c.alpha) << c.what;
+    codectest::Rgba want;
+    ASSERT_TRUE(MagickLevels(path, want)) << c.what;
+    ExpectLikeMagick(want, img, c.alpha, c.what);
+  }
+}
+
 }  // namespace

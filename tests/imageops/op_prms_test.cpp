@@ -6,9 +6,12 @@
 #include <cmath>
 #include <limits>
 
+#include "imageops/resample.h"
+#include "model/result_text.h"
 #include "settings/app_profile.h"
 #include "settings/prof_mng.h"
 #include "settings/profile.h"
+#include "support/image_builders.h"
 
 namespace {
 
@@ -107,7 +110,7 @@ TEST(OpPrmLoad, RepairsEveryFieldToItsRange) {
                                    {"ImageScalingParam", "SizeType", 9},
                                    {"ImageScalingParam", "SizeRelW", -2000000000}});
     EXPECT_EQ(p.m_nItpTypeNorm, ITP_BICUBIC);
-    EXPECT_EQ(p.m_nItpTypeMin, ITP_BICUBIC);  // no engine: not kept
+    EXPECT_EQ(p.m_nItpTypeMin, ITP_LANCZOS3);  // kept, though it has no engine
     EXPECT_EQ(p.m_nSizeAbsW, 1);
     EXPECT_EQ(p.m_nSizeAbsH, kMaxOpSize);
     EXPECT_EQ(p.m_nSizeType, SIZE_ABS);
@@ -177,6 +180,30 @@ TEST(OpPrmLoad, RepairsEveryFieldToItsRange) {
     auto p = LoadFrom<ImgSizePrm>({{"ImageSizeParam", "LayoutType", 9}, {"ImageSizeParam", "LapMode", 4}});
     EXPECT_EQ(p.m_nLayoutType, 4);
     EXPECT_EQ(p.m_nLapMode, LAP_NONE);
+  }
+}
+
+// A stored method 3 ("Lanczos3", which has no engine) is kept, and a scaling that would use it
+// fails as unsupported: for enlarging, and for reducing when the reduction method is separate.
+TEST(OpPrmLoad, StoredMethodThreeFailsTheScaling) {
+  const CImgInf src = testutil::DirectImage(8, 8);
+  struct Case {
+    const char* what;
+    int norm, min, flag, size, code;
+  } cases[] = {
+      {"enlarging with 3", 3, 2, SCLF_KEEP_ASPECT, 16, IMGRC_UNSUPPORTED},
+      {"reducing with a separate 3", 2, 3, SCLF_MIN_METHOD, 4, IMGRC_UNSUPPORTED},
+      {"reducing, 3 not asked for", 2, 3, 0, 4, IMGRC_OK},
+      {"enlarging, 3 only for reducing", 2, 3, SCLF_MIN_METHOD, 16, IMGRC_OK},
+  };
+  for (const auto& c : cases) {
+    auto p = LoadFrom<ScalingPrm>({{"ImageScalingParam", "ItpTypeNorm", c.norm},
+                                   {"ImageScalingParam", "ItpTypeMin", c.min},
+                                   {"ImageScalingParam", "Flag", c.flag}});
+    EXPECT_EQ(p.m_nItpTypeNorm, c.norm) << c.what;
+    EXPECT_EQ(p.m_nItpTypeMin, c.min) << c.what;
+    CImgInf out;
+    EXPECT_EQ(ScaleImage(nullptr, p, src, out, c.size, c.size), c.code) << c.what;
   }
 }
 

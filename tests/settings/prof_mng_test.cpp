@@ -8,6 +8,7 @@
 
 #include "platform/version.h"
 #include "settings/temp_folder.h"
+#include "settings/text_encoding.h"
 
 namespace {
 
@@ -259,6 +260,66 @@ TEST(SettingsRead, ValueWithLineBreakDoesNotRoundTrip) {
   ASSERT_TRUE(back.LoadFromMemory(text.data(), text.size()));
   EXPECT_EQ(back.Root().GetString("S", "k", ""), "a");
   EXPECT_EQ(back.Root().GetString("S", "b", ""), "c");
+}
+
+TEST(SettingsEncoding, Utf8Validation) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"ascii", "key=value\r\n", true},
+      {"japanese", "減色設定ファイル", true},
+      {"four bytes", "\xF0\x9F\x98\x80", true},
+      {"cp932 kanji", "\x95\x5C\x8E\xA6", false},
+      {"cp932 half-width katakana", "\xB7\xAC\xDD", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong three bytes", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut short", "\xE6\xB8", false},
+      {"lone continuation", "\x80", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(settings_text::IsValidUtf8(c.text), c.valid) << c.what;
+}
+
+// A settings file written in CP932 (bytes spelled out): its names and values come out as UTF-8,
+// including the kanji whose second byte is a backslash, which would otherwise split a section
+// path, and half-width katakana.
+TEST(SettingsEncoding, Cp932FilesAreReadAsUtf8) {
+  const std::string cp932 =
+      ";   \x8C\xB8\x90\x46\r\n"  // ";   減色"
+      "[\x95\x5C\x8E\xA6]\r\n"    // "[表示]"
+      "{\r\n"
+      "  \x96\xBC\x91\x4F=\x83\x5C\x83\x74\x83\x67\r\n"  // "名前=ソフト"
+      "  Cancel=\xB7\xAC\xDD\xBE\xD9\r\n"                // "Cancel=ｷｬﾝｾﾙ"
+      "  Path=C:\\Batch\\a.bcs\r\n"
+      "}\r\n";
+  CProfMng mng;
+  ASSERT_TRUE(mng.LoadFromMemory(cp932.data(), cp932.size()));
+  const CProfSect& root = mng.Root();
+  EXPECT_EQ(root.GetString("表示", "名前", ""), "ソフト");
+  EXPECT_EQ(root.GetString("表示", "Cancel", ""), "ｷｬﾝｾﾙ");
+  EXPECT_EQ(root.GetString("表示", "Path", ""), "C:\\Batch\\a.bcs");
+  // Saved again, the file is UTF-8.
+  TempFolder dir;
+  const std::string path = dir / "again.crs";
+  ASSERT_TRUE(mng.Save(path, MakeBanner("減色")));
+  const std::string written = ReadFile(path);
+  EXPECT_TRUE(settings_text::IsValidUtf8(written));
+  EXPECT_NE(written.find("名前=ソフト\r\n"), std::string::npos);
+  CProfMng back;
+  ASSERT_TRUE(back.Load(path));
+  EXPECT_EQ(back.Root().GetString("表示", "名前", ""), "ソフト");
+
+  // UTF-8 is read as it is; bytes that are neither UTF-8 nor CP932 become U+FFFD, so that what
+  // is read, and written again, is UTF-8.
+  const std::string utf8 = "[表示]\r\n{\r\n  名前=ソフト\r\n}\r\n";
+  ASSERT_TRUE(mng.LoadFromMemory(utf8.data(), utf8.size()));
+  EXPECT_EQ(mng.Root().GetString("表示", "名前", ""), "ソフト");
+  const std::string neither = "[A]\r\n{\r\n  k=\x85\x40\xFF\r\n}\r\n";  // 0x8540 and 0xFF are undefined
+  ASSERT_TRUE(mng.LoadFromMemory(neither.data(), neither.size()));
+  EXPECT_EQ(mng.Root().GetString("A", "k", ""), "\uFFFD@\uFFFD");
 }
 
 }  // namespace
