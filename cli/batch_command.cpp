@@ -497,6 +497,17 @@ int CmdHistogram(CliContext& ctx, const std::vector<std::string>& args) {
   if (!ParseArgs(args, a) || !a.inputs.empty() || a.output.empty() || !a.mergeLogs.empty() ||
       !a.commonPalette.empty() || !a.write.empty())
     return kExitUsage;
+  // A histogram file is written only where none is or over another histogram file.
+  if (FILE* f = std::fopen(a.output.c_str(), "rb")) {
+    char head[8] = {};
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got != sizeof head || std::memcmp(head, "QVXHIST\0", sizeof head) != 0) {
+      std::fprintf(stderr, "quovo-cli histogram: -o %s is not a histogram file; it is not replaced\n",
+                   a.output.c_str());
+      return kStatusUsageReported;
+    }
+  }
   InterruptScope interrupt;
   CColRdctPrm current;
   current.LoadAppDefault(&ctx.userSettings());
@@ -524,6 +535,12 @@ int CmdCommonPalette(CliContext& ctx, const std::vector<std::string>& args) {
   if (!ParseArgs(args, a) || a.inputs.empty() || a.output.empty() || !a.mergeLogs.empty() ||
       !a.commonPalette.empty() || !a.write.empty() || a.shardCount != 1)
     return kExitUsage;
+  for (const std::string& in : a.inputs) {
+    if (paths::SameFile(in, a.output) || paths::SameFile(a.file, a.output)) {
+      std::fprintf(stderr, "quovo-cli common-palette: -o %s would replace one of its inputs\n", a.output.c_str());
+      return kStatusUsageReported;
+    }
+  }
   InterruptScope interrupt;
   CommonHistograms merged;
   for (size_t i = 0; i < a.inputs.size(); ++i) {

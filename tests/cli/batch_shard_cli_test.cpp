@@ -206,6 +206,14 @@ TEST(CliBatchShard, CommonPaletteFromHistogramFilesIsTheWholeRunsPalette) {
     EXPECT_NE(r.out.find(c.file.string()), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(s.dir / "bad.qvf"));
   }
+  // Outputs never land on the step's own inputs or on a file of another kind.
+  const std::string imageBefore = Slurp(s.dir / "in/a.png");
+  EXPECT_EQ(Cli("histogram " + Q(bcs) + " --quiet -o " + Q(s.dir / "in/a.png")).status, 2);
+  EXPECT_EQ(Slurp(s.dir / "in/a.png"), imageBefore);
+  EXPECT_EQ(Cli("common-palette " + Q(bcs) + " " + Q(s.dir / "h1_1.qvh") + " -o " + Q(s.dir / "h1_1.qvh")).status,
+            2);
+  EXPECT_EQ(Slurp(s.dir / "h1_1.qvh"), good);
+
   // Histograms of other settings alone are refused by the batch they do not belong to.
   r = Cli("common-palette " + Q(bcs) + " " + Q(s.dir / "other.qvh") + " -o " + Q(s.dir / "bad.qvf") +
           " --log " + Q(s.dir / "bad.log"));
