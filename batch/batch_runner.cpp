@@ -26,6 +26,7 @@
 #include "model/img_inf.h"
 #include "reduce/col_rdct_engine.h"
 #include "reduce/histogram.h"
+#include "reduce/histogram_file.h"
 #include "settings/prof_mng.h"
 #include "settings/profile.h"
 
@@ -229,6 +230,11 @@ class Runner {
   std::string OutputRel(const std::string& rel) const { return WithoutExtension(rel) + "." + m_outExt; }
   void Header();
   bool CommonPalettePass();
+  bool AccumulateFiles();
+  bool BuildCommonPalette();
+  bool StageRefused(int type);
+  void TakeShard();
+  bool OnlyNamesMissing();
   bool MakePaletteWindow();
   bool ConvertFiles();
   void FileHead(size_t i);
@@ -261,6 +267,7 @@ class Runner {
   int m_base = 0;
   int m_span = 100;
   RdctHistograms m_hist;
+  uint64_t m_images = 0;
 };
 
 int Runner::HookProgress(CPluginMng*, void* context, int percent) {
@@ -345,14 +352,22 @@ BatchRunResult Runner::Run() {
     Error("ログファイルの指定が正しくありません \"" + m_prm.m_strLogFile + "\"");
     ok = false;
   }
-  if (ok && !listed) {
+  // The palette step reads no input file: it may run where the input folder is not.
+  if (ok && !listed && m_opt.stage != BatchStage::kPalette) {
     CountError();
     Error("読込元フォルダが見つかりません \"" + m_prm.m_strInFolder + "\"");
     ok = false;
   }
   if (!ok) m_files.clear();
-  m_res.total = int(m_files.size());
   if (ok) {
+    m_outExt = PatternExtension(m_prm.m_strOutPatterns);
+    PlanOutputs();
+    TakeShard();
+  }
+  m_res.total = int(m_files.size());
+  const bool logsSkipped = m_opt.shardIndex == 0 && m_opt.only.empty() && m_opt.stage != BatchStage::kPalette &&
+                           m_opt.stage != BatchStage::kApply;
+  if (ok && logsSkipped) {
     for (const std::string& rel : m_skipped) {
       m_log.Line("");
       m_log.Line(Quoted("[スキップ]", rel) + " 通常のファイルではないため読み込みません");
@@ -361,10 +376,20 @@ BatchRunResult Runner::Run() {
   }
   void* previousContext = m_mng.ProgressHookContext();
   const auto previous = m_mng.SetProgressHook(HookProgress, this);
-  if (ok) {
-    m_outExt = PatternExtension(m_prm.m_strOutPatterns);
-    PlanOutputs();
-    const int type = m_prm.m_nType;
+  const int type = m_prm.m_nType;
+  if (ok && StageRefused(type)) ok = false;
+  if (ok && !m_opt.only.empty() && m_opt.shardCount == 1 && OnlyNamesMissing()) ok = false;
+  if (ok && m_opt.stage == BatchStage::kHistograms) {
+    ok = AccumulateFiles();
+  } else if (ok && m_opt.stage == BatchStage::kPalette) {
+    ok = BuildCommonPalette();
+  } else if (ok && m_opt.stage == BatchStage::kApply) {
+    std::memcpy(m_res.commonPalette, m_opt.palette->entries, sizeof m_res.commonPalette);
+    m_res.alphaSeen = m_opt.palette->alphaSeen;
+    m_res.commonColours = ColRdctPrmOf(*m_prm.m_pCmd)->m_nOutColNum;
+    m_res.hasCommonPalette = true;
+    ok = ConvertFiles();
+  } else if (ok) {
     if (type == CNVCMD_COL_RDCT_COM_PAL || type == CNVCMD_COL_RDCT_COM_PAL_MAKE) {
       ok = CommonPalettePass();
       if (ok) {
@@ -395,6 +420,48 @@ bool Runner::LogLandsOnRunFile() const {
   for (const std::string& rel : m_files)
     if (IdOf(JoinPath(m_prm.m_strInFolder, rel)) == log) return true;
   return false;
+}
+
+void Runner::TakeShard() {
+  size_t first = 0, last = 0;
+  ShardRange(m_files.size(), m_opt.shardIndex, m_opt.shardCount, first, last);
+  m_files = std::vector<std::string>(m_files.begin() + std::ptrdiff_t(first), m_files.begin() + std::ptrdiff_t(last));
+  if (m_opt.only.empty()) return;
+  std::vector<std::string> kept;
+  for (const std::string& rel : m_files)
+    if (std::find(m_opt.only.begin(), m_opt.only.end(), rel) != m_opt.only.end()) kept.push_back(rel);
+  m_files.swap(kept);
+}
+
+// Names asked for with `only` that the list does not hold.
+bool Runner::OnlyNamesMissing() {
+  bool missing = false;
+  for (const std::string& rel : m_opt.only) {
+    if (std::find(m_files.begin(), m_files.end(), rel) != m_files.end()) continue;
+    if (!missing) m_log.Line("");
+    missing = true;
+    CountError();
+    Error("読込元フォルダの対象ファイルにありません \"" + rel + "\"");
+  }
+  return missing;
+}
+
+// A step that does not fit the command: a part of a common-palette run needs the palette made
+// from every file, and the palette steps need a common-palette command.
+bool Runner::StageRefused(int type) {
+  const bool common = type == CNVCMD_COL_RDCT_COM_PAL || type == CNVCMD_COL_RDCT_COM_PAL_MAKE;
+  bool refused = false;
+  switch (m_opt.stage) {
+    case BatchStage::kWhole: refused = common && m_opt.shardCount > 1; break;
+    case BatchStage::kHistograms:
+    case BatchStage::kPalette: refused = !common || !m_opt.histograms; break;
+    case BatchStage::kApply: refused = type != CNVCMD_COL_RDCT_COM_PAL || !m_opt.palette; break;
+  }
+  if (!refused) return false;
+  CountError();
+  Error(common ? "共通パレットは全ファイルから作成してから分割して変換してください"
+               : "共通パレットを使う変換動作ではありません");
+  return true;
 }
 
 // Decides, before any file is converted, which outputs may not be written: one that would
@@ -487,6 +554,7 @@ bool Runner::Emit(FileOutcome& out, bool palettePass) {
   if (out.abort) m_abort.store(true);
   if (palettePass && out.loaded) {
     for (int g = 0; g < kGroupCount; ++g) MergeHistogram(m_hist[size_t(g)], out.histograms[size_t(g)]);
+    ++m_images;
     if (out.alphaUsed) m_res.alphaSeen = true;
   }
   if (!out.failed) return true;
@@ -678,7 +746,10 @@ FileOutcome Runner::AccumulateOne(Worker& w, const std::string& rel, bool live) 
   return out;
 }
 
-bool Runner::CommonPalettePass() {
+bool Runner::CommonPalettePass() { return AccumulateFiles() && BuildCommonPalette(); }
+
+// The first pass: every file's histograms, merged in file order.
+bool Runner::AccumulateFiles() {
   CColRdctPrm& prm = *ColRdctPrmOf(*m_prm.m_pCmd);
   if (prm.IsDirectColour()) {
     CountError();
@@ -686,12 +757,43 @@ bool Runner::CommonPalettePass() {
     return false;
   }
   Status("共通パレットを構築");
-  m_base = m_prm.m_nType == CNVCMD_COL_RDCT_COM_PAL ? 50 : m_res.total * 100 / (m_res.total + 1);
+  m_base = m_opt.stage == BatchStage::kHistograms
+               ? 100
+               : (m_prm.m_nType == CNVCMD_COL_RDCT_COM_PAL ? 50 : m_res.total * 100 / (m_res.total + 1));
   m_hist = {};
+  m_images = 0;
   m_res.alphaSeen = false;
   if (!RunFiles(true,
                 [this](Worker& w, const std::string& rel, bool live) { return AccumulateOne(w, rel, live); }))
     return false;
+  if (m_opt.stage == BatchStage::kHistograms) {
+    CommonHistograms& out = *m_opt.histograms;
+    out.groups = std::move(m_hist);
+    out.alphaSeen = m_res.alphaSeen;
+    out.images = m_images;
+    out.settingsKey = ReductionSettingsKey(prm);
+  }
+  return true;
+}
+
+// The second pass: the palette from the accumulated histograms.
+bool Runner::BuildCommonPalette() {
+  CColRdctPrm& prm = *ColRdctPrmOf(*m_prm.m_pCmd);
+  if (m_opt.stage == BatchStage::kPalette) {
+    if (prm.IsDirectColour()) {
+      CountError();
+      Error(kDirectRefused);
+      return false;
+    }
+    Status("共通パレットを構築");
+    if (m_opt.histograms->settingsKey != ReductionSettingsKey(prm)) {
+      CountError();
+      Error("ヒストグラムがこの一括変換とは違う減色設定で作られています");
+      return false;
+    }
+    m_hist = m_opt.histograms->groups;
+    m_res.alphaSeen = m_opt.histograms->alphaSeen;
+  }
   m_log.Line("[共通パレット構築]");
   CColRdctEngine engine(&m_mng);
   engine.InitForPalette(prm, m_res.alphaSeen, &m_hist);
@@ -742,6 +844,16 @@ bool Runner::ConvertFiles() {
 }
 
 }  // namespace
+
+void ShardRange(size_t total, int index, int count, size_t& first, size_t& last) {
+  if (count < 1 || index < 0 || index >= count) {
+    first = last = 0;
+    return;
+  }
+  // total * index fits: lists are far below 2^32 entries and parts below 2^16.
+  first = size_t(uint64_t(total) * uint64_t(index) / uint64_t(count));
+  last = size_t(uint64_t(total) * uint64_t(index + 1) / uint64_t(count));
+}
 
 std::string BatchResultText(bool ok, bool aborted, int errors) {
   if (ok && errors == 0) return "正常に終了しました";

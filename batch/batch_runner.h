@@ -12,6 +12,7 @@
 #include "model/rgba.h"
 
 class BatCnvPrm;
+struct CommonHistograms;
 class CImgInf;
 class CPluginMng;
 
@@ -36,6 +37,24 @@ class IBatchObserver {
   }
 };
 
+// What part of a run to do. A common-palette batch spread over machines runs in three steps:
+// the first pass over parts of the files (each making histograms), the palette built from the
+// merged histograms, and the conversion of parts of the files with that palette. Each step
+// writes the same header and end lines as the whole run, with the lines of its own share in
+// between, so that the logs of the steps joined in order are the log of the whole run.
+enum class BatchStage {
+  kWhole,       // everything (the common palette from the run's own files)
+  kHistograms,  // the common palette's first pass only, into BatchRunOptions::histograms
+  kPalette,     // the common palette built from BatchRunOptions::histograms only
+  kApply,       // the files converted with BatchRunOptions::palette (type 2)
+};
+
+// A common palette made by another step.
+struct BatchCommonPalette {
+  RGBA entries[256] = {};
+  bool alphaSeen = false;
+};
+
 struct BatchRunOptions {
   // Run from a batch list: the command's description is left out of the log header.
   bool listMode = false;
@@ -52,7 +71,26 @@ struct BatchRunOptions {
   // written in full first, then takes the input's place). Without it, and always for an output
   // that would land on another input of the run, the file is refused with a logged error.
   bool replaceInputs = false;
+  // Runs part `shardIndex` (from 0) of `shardCount` parts of the input list: the files
+  // [n * i / N, n * (i + 1) / N) of the n files in list order, so that every machine computes the
+  // same parts and the parts in order are the list. Outputs are still planned over the whole
+  // list (a collision with an input of another part is decided as in the whole run). Only part 0
+  // logs the names that were passed over.
+  int shardIndex = 0;
+  int shardCount = 1;
+  BatchStage stage = BatchStage::kWhole;
+  // When not empty: only these files of the list (paths relative to the input folder, as the
+  // list spells them) are run, as part of the whole list (a make rule converting one file). A
+  // name that is not in the list is a logged error.
+  std::vector<std::string> only;
+  // kHistograms: receives the histograms; kPalette: the merged histograms to build from.
+  CommonHistograms* histograms = nullptr;
+  // kApply: the common palette.
+  const BatchCommonPalette* palette = nullptr;
 };
+
+// The files [first, last) of part `index` of `count` parts of `total` files.
+void ShardRange(size_t total, int index, int count, size_t& first, size_t& last);
 
 struct BatchRunResult {
   bool ok = false;

@@ -5,20 +5,27 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "batch/bat_cnv_prm.h"
 #include "batch/batch_list.h"
+#include "batch/batch_log_merge.h"
 #include "batch/batch_runner.h"
+#include "batch/file_enum.h"
 #include "batch/file_size_limit.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "formats/filter_list.h"
+#include "model/default_colour.h"
 #include "model/img_inf.h"
+#include "platform/atomic_file.h"
+#include "platform/file_read.h"
 #include "platform/paths.h"
 #include "reduce/col_rdct_prm.h"
+#include "reduce/histogram_file.h"
 #include "reduce/palette_refine.h"
 #include "reduce/rdct_refine_prm.h"
 #include "settings/settings_target.h"
@@ -71,7 +78,35 @@ struct BatchArgs {
   bool subfolders = false, errorAbort = false;
   // --replace-inputs: converting in place may replace each input with its own result.
   bool replaceInputs = false;
+  // --shard I/N: part I (1..N) of N parts of the input list.
+  int shardIndex = 1, shardCount = 1;
+  // --common-palette FILE: convert with a palette made by "common-palette".
+  std::string commonPalette;
+  // --merge-logs OUT LOG...: join part logs.
+  std::string mergeLogs;
+  // histogram / common-palette: -o FILE, and the histogram files to merge.
+  std::string output;
+  std::vector<std::string> inputs;
+  int paletteColours = 0;
+  // --only REL (repeatable): only these files of the list.
+  std::vector<std::string> only;
+  // --list: print the input list (of part I with --shard) instead of running.
+  bool list = false;
 };
+
+// "I/N" with 1 <= I <= N <= 65535.
+bool ParseShard(const std::string& v, int& index, int& count) {
+  const size_t slash = v.find('/');
+  if (slash == std::string::npos) return false;
+  const std::string i = v.substr(0, slash), n = v.substr(slash + 1);
+  char* e1 = nullptr;
+  char* e2 = nullptr;
+  const long a = std::strtol(i.c_str(), &e1, 10), b = std::strtol(n.c_str(), &e2, 10);
+  if (i.empty() || n.empty() || *e1 || *e2 || b < 1 || b > 65535 || a < 1 || a > b) return false;
+  index = int(a);
+  count = int(b);
+  return true;
+}
 
 bool ParseArgs(const std::vector<std::string>& args, BatchArgs& a) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -139,15 +174,31 @@ bool ParseArgs(const std::vector<std::string>& args, BatchArgs& a) {
       a.errorAbort = true;
     } else if (s == "--replace-inputs") {
       a.replaceInputs = true;
+    } else if (s == "--shard") {
+      std::string v;
+      if (!value(v) || !ParseShard(v, a.shardIndex, a.shardCount)) return false;
+    } else if (s == "--list") {
+      a.list = true;
+    } else if (s == "--only") {
+      std::string v;
+      if (!value(v) || v.empty()) return false;
+      a.only.push_back(v);
+    } else if (s == "--common-palette") {
+      if (!value(a.commonPalette)) return false;
+    } else if (s == "--merge-logs") {
+      if (!value(a.mergeLogs)) return false;
+    } else if (s == "-o" || s == "--output") {
+      if (!value(a.output)) return false;
     } else if (!s.empty() && s[0] == '-') {
       return false;
-    } else if (a.file.empty()) {
+    } else if (a.file.empty() && a.mergeLogs.empty()) {
       a.file = s;
     } else {
-      return false;
+      a.inputs.push_back(s);
     }
   }
-  if (!a.write.empty()) return a.file.empty() && !a.command.empty();
+  if (!a.write.empty()) return a.file.empty() && a.inputs.empty() && !a.command.empty();
+  if (!a.mergeLogs.empty()) return a.file.empty() && !a.inputs.empty();
   return !a.file.empty();
 }
 
@@ -255,7 +306,8 @@ RdctRunOptions ReductionRun(CliContext& ctx, const BatchArgs& a) {
 // Runs one settings file; fills the counts; returns the run's result. `list` is the batch list
 // the file came from (empty for a single settings file).
 BatchRunResult RunOne(CliContext& ctx, CColRdctPrm& current, const std::string& path, const BatchArgs& a,
-                      const std::string& list, int& paletteCounter, bool& loaded) {
+                      const std::string& list, int& paletteCounter, bool& loaded,
+                      const BatchRunOptions& stage = {}) {
   CnvCmdEnv env;
   env.app = &ctx.userSettings();
   env.currentRdct = &current;
@@ -271,7 +323,27 @@ BatchRunResult RunOne(CliContext& ctx, CColRdctPrm& current, const std::string& 
   if (!a.in.empty()) prm.m_strInFolder = a.in;
   if (!a.out.empty()) prm.m_strOutFolder = a.out;
   prm.m_strDescription = prm.m_pCmd->GetText();
-  BatchRunOptions options;
+  if (!a.log.empty()) {
+    prm.m_bLogOut = 1;
+    prm.m_strLogFile = a.log;
+  } else if (a.shardCount > 1 && prm.m_bLogOut && !prm.m_strLogFile.empty()) {
+    // Every part writes a log of its own beside the whole run's.
+    prm.m_strLogFile += "." + std::to_string(a.shardIndex) + "of" + std::to_string(a.shardCount);
+  }
+  if (stage.palette) {
+    const CColRdctPrm* rdct = ColRdctPrmOf(*prm.m_pCmd);
+    if (prm.m_nType != CNVCMD_COL_RDCT_COM_PAL || !rdct || rdct->m_nOutColNum != a.paletteColours) {
+      std::fprintf(stderr,
+                   "quovo-cli batch: --common-palette %s: %d colours, but %s %s\n", a.commonPalette.c_str(),
+                   a.paletteColours, path.c_str(),
+                   prm.m_nType != CNVCMD_COL_RDCT_COM_PAL
+                       ? "does not reduce onto a common palette"
+                       : ("reduces to " + std::to_string(rdct ? rdct->m_nOutColNum : 0) + " colours").c_str());
+      loaded = false;
+      return {};
+    }
+  }
+  BatchRunOptions options = stage;
   options.listMode = !list.empty();
   options.protectedFiles = {path};
   if (!list.empty()) options.protectedFiles.push_back(list);
@@ -279,6 +351,9 @@ BatchRunResult RunOne(CliContext& ctx, CColRdctPrm& current, const std::string& 
   options.jobs = Jobs(a.jobs);
   options.makePlugins = [&ctx] { return ctx.MakePlugins(); };
   options.paletteCounter = &paletteCounter;
+  options.shardIndex = a.shardIndex - 1;
+  options.shardCount = a.shardCount;
+  options.only = a.only;
   CliBatchObserver observer(ctx, a.paletteOut, a.quiet);
   BatchRunResult result = RunBatchConversion(prm, ctx.plugins(), &observer, options);
   if (a.quiet) std::fprintf(stderr, "%s\n", result.resultText.c_str());
@@ -316,7 +391,213 @@ bool PaletteOutMissing(CliContext& ctx, const CColRdctPrm& current, const std::v
   return false;
 }
 
+// A common palette saved by "common-palette": its first bank, with opaque alpha when the file
+// has none.
+bool LoadCommonPalette(CliContext& ctx, const std::string& path, BatchCommonPalette& palette, int& colours) {
+  CImgInf image;
+  if (!LoadImageFile(ctx, path, image)) return false;
+  if (image.PalNum() < 1 || image.GetColNum(0) < 1) {
+    std::fprintf(stderr, "%s\n\n画像ファイル内にはパレットが存在しません。\n", path.c_str());
+    return false;
+  }
+  colours = std::min(image.GetColNum(0), 256);
+  for (int i = 0; i < colours; ++i) {
+    RGBA c;
+    image.GetPalCol(0, i, c);
+    if (!image.HasAlpha()) c.a = OpaqueAlpha();
+    palette.entries[i] = c;
+  }
+  palette.alphaSeen = image.HasAlpha();
+  return true;
+}
+
+int ExitOf(bool ok, bool aborted, int errors) {
+  if (aborted) return kExitAborted;
+  return ok && errors == 0 ? kExitOk : kExitErrors;
+}
+
+// batch --merge-logs OUT LOG...: the log of the whole run from the logs of its parts.
+int MergeLogs(const BatchArgs& a) {
+  std::vector<std::string> logs;
+  for (const std::string& path : a.inputs) {
+    if (paths::SameFile(path, a.mergeLogs)) {
+      std::fprintf(stderr, "quovo-cli batch: --merge-logs %s would replace one of the logs it joins\n",
+                   a.mergeLogs.c_str());
+      return kStatusUsageReported;
+    }
+    std::string bytes;
+    if (ReadWholeFile(path, uint64_t(1) << 32, bytes) != FileReadResult::Ok) {
+      std::fprintf(stderr, "%s\n\n読込に失敗しました。\n", path.c_str());
+      return kExitErrors;
+    }
+    logs.push_back(std::move(bytes));
+  }
+  const BatchLogMerge m = MergeBatchLogs(logs, a.inputs);
+  if (!m.ok) {
+    std::fprintf(stderr, "quovo-cli batch: %s\n", m.failure.c_str());
+    return kExitErrors;
+  }
+  if (m.partsLeftOut > 0)
+    std::fprintf(stderr, "quovo-cli batch: a part ended the run; the %d log(s) after it are left out\n",
+                 m.partsLeftOut);
+  if (!WriteFileAtomic(a.mergeLogs, m.bytes.data(), m.bytes.size())) {
+    std::fprintf(stderr, "%s\n\n保存に失敗しました。\n", a.mergeLogs.c_str());
+    return kExitErrors;
+  }
+  std::fprintf(stderr, "%s\n", BatchResultText(m.runOk, m.aborted, m.errors).c_str());
+  return ExitOf(m.runOk, m.aborted, m.errors);
+}
+
+// batch FILE.bcs --list [--shard I/N]: the input files in list order, one a line.
+int ListInputs(CliContext& ctx, CColRdctPrm& current, const BatchArgs& a) {
+  CColRdctPrm scratch = current;
+  CnvCmdEnv env;
+  env.app = &ctx.userSettings();
+  env.currentRdct = &scratch;
+  BatCnvPrm prm(env);
+  if (!LoadBatchSettings(prm, a.file, ctx.plugins())) {
+    std::fprintf(stderr, "%s\n\n読込に失敗しました。\n", a.file.c_str());
+    return kExitErrors;
+  }
+  if (!a.in.empty()) prm.m_strInFolder = a.in;
+  std::vector<std::string> files;
+  if (prm.m_strInFolder.empty() ||
+      !EnumerateInputFiles(prm.m_strInFolder, prm.m_strInPatterns, prm.m_bInSubFolder != 0, files)) {
+    std::fprintf(stderr, "quovo-cli batch: 読込元フォルダが見つかりません \"%s\"\n", prm.m_strInFolder.c_str());
+    return kExitErrors;
+  }
+  size_t first = 0, last = 0;
+  ShardRange(files.size(), a.shardIndex - 1, a.shardCount, first, last);
+  for (size_t i = first; i < last; ++i) std::printf("%s\n", files[i].c_str());
+  return kExitOk;
+}
+
+// Installs the Ctrl+C handler for one command and puts the previous one back.
+class InterruptScope {
+ public:
+  InterruptScope() {
+    g_interrupted = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &m_old);
+  }
+  ~InterruptScope() { sigaction(SIGINT, &m_old, nullptr); }
+
+ private:
+  struct sigaction m_old {};
+};
+
 }  // namespace
+
+// quovo-cli histogram FILE.bcs -o OUT [--shard I/N]: the first pass of a common palette over
+// (a part of) the batch's files, kept in a histogram file.
+int CmdHistogram(CliContext& ctx, const std::vector<std::string>& args) {
+  BatchArgs a;
+  if (!ParseArgs(args, a) || !a.inputs.empty() || a.output.empty() || !a.mergeLogs.empty() ||
+      !a.commonPalette.empty() || !a.write.empty())
+    return kExitUsage;
+  // A histogram file is written only where none is or over another histogram file.
+  if (FILE* f = std::fopen(a.output.c_str(), "rb")) {
+    char head[8] = {};
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got != sizeof head || std::memcmp(head, "QVXHIST\0", sizeof head) != 0) {
+      std::fprintf(stderr, "quovo-cli histogram: -o %s is not a histogram file; it is not replaced\n",
+                   a.output.c_str());
+      return kStatusUsageReported;
+    }
+  }
+  InterruptScope interrupt;
+  CColRdctPrm current;
+  current.LoadAppDefault(&ctx.userSettings());
+  CommonHistograms hist;
+  BatchRunOptions stage;
+  stage.stage = BatchStage::kHistograms;
+  stage.histograms = &hist;
+  int counter = 0;
+  bool loaded = false;
+  const BatchRunResult r = RunOne(ctx, current, a.file, a, "", counter, loaded, stage);
+  if (!loaded) return kExitErrors;
+  if (!r.ok) return StatusOf(r);
+  const HistFileResult w = WriteHistogramFile(a.output, hist);
+  if (w != HistFileResult::Ok) {
+    std::fprintf(stderr, "quovo-cli histogram: %s\n", HistFileResultText(w, a.output).c_str());
+    return kExitErrors;
+  }
+  return StatusOf(r);
+}
+
+// quovo-cli common-palette FILE.bcs HIST... -o PALETTE: the histogram files merged and the
+// common palette built from them, saved as a palette file.
+int CmdCommonPalette(CliContext& ctx, const std::vector<std::string>& args) {
+  BatchArgs a;
+  if (!ParseArgs(args, a) || a.inputs.empty() || a.output.empty() || !a.mergeLogs.empty() ||
+      !a.commonPalette.empty() || !a.write.empty() || a.shardCount != 1)
+    return kExitUsage;
+  for (const std::string& in : a.inputs) {
+    if (paths::SameFile(in, a.output) || paths::SameFile(a.file, a.output)) {
+      std::fprintf(stderr, "quovo-cli common-palette: -o %s would replace one of its inputs\n", a.output.c_str());
+      return kStatusUsageReported;
+    }
+  }
+  InterruptScope interrupt;
+  CommonHistograms merged;
+  for (size_t i = 0; i < a.inputs.size(); ++i) {
+    CommonHistograms part;
+    const HistFileResult rc = ReadHistogramFile(a.inputs[i], part);
+    if (rc != HistFileResult::Ok) {
+      std::fprintf(stderr, "quovo-cli common-palette: %s\n", HistFileResultText(rc, a.inputs[i]).c_str());
+      return kExitErrors;
+    }
+    if (i == 0) {
+      merged = std::move(part);
+    } else if (!MergeCommonHistograms(merged, part)) {
+      std::fprintf(stderr,
+                   "quovo-cli common-palette: ヒストグラムファイルの減色設定がほかのファイルと違うか、重みが大きすぎます "
+                   "\"%s\"\n",
+                   a.inputs[i].c_str());
+      return kExitErrors;
+    }
+  }
+  CColRdctPrm current;
+  current.LoadAppDefault(&ctx.userSettings());
+  BatchRunOptions stage;
+  stage.stage = BatchStage::kPalette;
+  stage.histograms = &merged;
+  int counter = 0;
+  bool loaded = false;
+  const BatchRunResult r = RunOne(ctx, current, a.file, a, "", counter, loaded, stage);
+  if (!loaded) return kExitErrors;
+  if (!r.ok || !r.hasCommonPalette) return StatusOf(r);
+  CImgInf palette;
+  if (palette.SetPalNum(1) < 0 || !palette.Pal(0) || palette.Pal(0)->Create(r.commonColours) == 0) {
+    std::fprintf(stderr, "quovo-cli common-palette: out of memory\n");
+    return kExitErrors;
+  }
+  for (int i = 0; i < r.commonColours; ++i) palette.Pal(0)->m_pCol[i] = r.commonPalette[i];
+  palette.SetAlphaFlag(r.alphaSeen);
+  if (!SaveImageFile(ctx, a.output, palette)) return kExitErrors;
+  // The apply step reads the palette back: a format that does not keep it exactly (alpha,
+  // colour count) would convert the files with another palette.
+  BatchCommonPalette back;
+  int colours = 0;
+  bool same = LoadCommonPalette(ctx, a.output, back, colours) && colours == r.commonColours &&
+              back.alphaSeen == r.alphaSeen;
+  for (int i = 0; same && i < colours; ++i) {
+    RGBA c = r.commonPalette[i];
+    if (!r.alphaSeen) c.a = OpaqueAlpha();
+    same = std::memcmp(&c, &back.entries[i], sizeof c) == 0;
+  }
+  if (!same) {
+    std::fprintf(stderr,
+                 "quovo-cli common-palette: %s does not keep the palette exactly (alpha or colour count); "
+                 "save it as .qvf\n",
+                 a.output.c_str());
+    return kExitErrors;
+  }
+  return StatusOf(r);
+}
 
 int CmdBatch(CliContext& ctx, const std::vector<std::string>& args) {
   BatchArgs a;
@@ -331,7 +612,30 @@ int CmdBatch(CliContext& ctx, const std::vector<std::string>& args) {
   CColRdctPrm current;
   current.LoadAppDefault(&ctx.userSettings());
   if (!a.write.empty()) return WriteSettings(ctx, current, a);
+  if (!a.mergeLogs.empty()) return MergeLogs(a);
+  if (!a.inputs.empty() || !a.output.empty()) return kExitUsage;
   int paletteCounter = 0;
+  const bool bcl = paths::EqualsIgnoreCase(paths::ExtensionOf(a.file.substr(a.file.find_last_of('/') + 1)), "bcl");
+  if (bcl && (a.shardCount > 1 || !a.commonPalette.empty() || !a.only.empty())) {
+    std::fprintf(stderr,
+                 "quovo-cli batch: --shard, --only and --common-palette run one batch settings file (.bcs)\n");
+    return kStatusUsageReported;
+  }
+  if (a.list) {
+    sigaction(SIGINT, &old, nullptr);
+    return ListInputs(ctx, current, a);
+  }
+  if (!a.commonPalette.empty()) {
+    BatchCommonPalette palette;
+    if (!LoadCommonPalette(ctx, a.commonPalette, palette, a.paletteColours)) return kExitErrors;
+    BatchRunOptions stage;
+    stage.stage = BatchStage::kApply;
+    stage.palette = &palette;
+    bool loaded = false;
+    const BatchRunResult r = RunOne(ctx, current, a.file, a, "", paletteCounter, loaded, stage);
+    sigaction(SIGINT, &old, nullptr);
+    return loaded ? StatusOf(r) : kExitErrors;
+  }
   int status = kExitOk;
   const std::string ext = paths::ExtensionOf(a.file.substr(a.file.find_last_of('/') + 1));
   if (paths::EqualsIgnoreCase(ext, "bcl")) {

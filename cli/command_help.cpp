@@ -52,7 +52,33 @@ const struct {
      "another kind of file; a common palette only run needs --palette-out.\n"
      "Ctrl+C stops after the step that is running; no output is left half-written.\n"
      "Exit status: 0 no errors, 1 some files failed (or an empty or unreadable list, or the log),\n"
-     "2 usage, 3 stopped.\n"},
+     "2 usage, 3 stopped.\n"
+     "Spreading a run over machines:\n"
+     "  --shard I/N           run part I (1..N) of N parts of the input list (the files in list\n"
+     "                        order, cut into N runs of consecutive files); outputs are written as\n"
+     "                        the whole run writes them. The log goes to --log FILE, or to the\n"
+     "                        settings' log name with \".IofN\" added\n"
+     "  --list                print the input list (of part I with --shard), one file a line\n"
+     "  --only REL            run only this file of the input list (repeatable; the path relative\n"
+     "                        to the input folder, as the log spells it), as part of the whole list\n"
+     "  --log FILE            the log file of this run (instead of the settings' one)\n"
+     "  --common-palette FILE convert a \"reduction onto a common palette\" batch with a palette made\n"
+     "                        by 'quovo-cli common-palette' (needed for its parts)\n"
+     "  quovo-cli batch --merge-logs OUT LOG...\n"
+     "                        join the logs of the parts, in file order (histogram logs, the\n"
+     "                        common-palette log, then the parts' logs), into the whole run's log\n"},
+    {"histogram",
+     "Usage: quovo-cli histogram FILE.bcs -o OUT.qvh [--shard I/N] [--only REL] [--in DIR] [--log FILE]\n"
+     "                           [--jobs N] [--quiet]\n"
+     "The first pass of a common palette (a batch of \"reduction onto a common palette\" or \"common\n"
+     "palette only\") over the batch's files, or over part I of N, kept in a histogram file. The file\n"
+     "is written only when the pass succeeds.\n"},
+    {"common-palette",
+     "Usage: quovo-cli common-palette FILE.bcs HIST.qvh... -o PALETTE [--log FILE] [--quiet]\n"
+     "Merges the histogram files (made with the batch's reduction settings) and builds the common\n"
+     "palette, saved as a palette file (.qvf keeps alpha and the colour count; another format is\n"
+     "refused when it would not give the palette back exactly). The palette is the same for any\n"
+     "grouping of the files into histogram files.\n"},
     {"formats", "Usage: quovo-cli formats\nThe loaders and savers with their patterns and capabilities.\n"},
 };
 

@@ -19,6 +19,8 @@ int CmdConvert(CliContext& ctx, const std::vector<std::string>& args);
 int CmdReduce(CliContext& ctx, const std::vector<std::string>& args);
 // Exit status 0 clean, 1 with errors, 2 usage, 3 aborted.
 int CmdBatch(CliContext& ctx, const std::vector<std::string>& args);
+int CmdHistogram(CliContext& ctx, const std::vector<std::string>& args);
+int CmdCommonPalette(CliContext& ctx, const std::vector<std::string>& args);
 int CmdOp(CliContext& ctx, const std::vector<std::string>& args);
 int CmdPalette(CliContext& ctx, const std::vector<std::string>& args);
 

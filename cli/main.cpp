@@ -30,7 +30,13 @@ const char kUsage[] =
     "  convert IN OUT     load IN and save it as OUT (the saver is chosen by OUT's extension)\n"
     "  batch FILE.bcs|FILE.bcl [--in DIR] [--out DIR] [--jobs N] [--palette-out FILE] [--quiet]\n"
     "                     run a batch settings file, or every file of a batch list, over its input\n"
-    "                     folder (exit status 0 clean, 1 with errors, 3 aborted with Ctrl+C)\n"
+    "                     folder (exit status 0 clean, 1 with errors, 3 aborted with Ctrl+C);\n"
+    "                     --shard I/N runs part I of N, --merge-logs OUT LOG... joins the parts' logs\n"
+    "  histogram FILE.bcs -o OUT.qvh [--shard I/N]\n"
+    "                     the common palette's histograms of (a part of) a batch's files\n"
+    "  common-palette FILE.bcs HIST.qvh... -o PALETTE.qvf\n"
+    "                     merge histogram files and build the batch's common palette; then\n"
+    "                     'batch FILE.bcs --common-palette PALETTE.qvf [--shard I/N]' converts\n"
     "  info [--json] FILE...\n"
     "                     type, size, levels, banks and their colour counts, alpha, distinct colours\n"
     "  formats [--options]\n"
@@ -71,7 +77,8 @@ int main(int argc, char** argv) {
     Command run;
   } kCommands[] = {{"reduce", CmdReduce},  {"op", CmdOp},     {"convert", CmdConvert},
                    {"batch", CmdBatch},    {"info", CmdInfo}, {"formats", CmdFormats},
-                   {"palette", CmdPalette}};
+                   {"palette", CmdPalette}, {"histogram", CmdHistogram},
+                   {"common-palette", CmdCommonPalette}};
   for (const auto& c : kCommands) {
     if (cmd != c.name) continue;
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   imagemagick pngquant gifsicle libtiff-tools time libstb-dev libgdk-pixbuf2.0-bin
   fonts-noto-cjk xvfb xauth xdotool xclip x11-apps qt6-base-dev-tools
+  parallel openssh-server openssh-client
 )
 
 missing=()
