@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/gif_lzw.h"
+#include "platform/image_budget.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ int LoadGif(QvpProcess* record, const char* path) {
       }
       // LZW packs at most about 1400 pixels into a byte: a huge picture needs data behind it.
       const uint64_t pixels = uint64_t(width) * uint64_t(height);
+      if (!FitsImageBudget(width, height)) return QVP_ERR_MEMORY;
       if (!codec::PlausibleSize(pixels * 2, pixels, codec::FileSize(f), 4096)) return QVP_ERR_DATA;
       const bool transparent = control.packed & 1;
       // A file without any colour table gets 256 entries of the default colour.

@@ -9,6 +9,7 @@
 #include "formats/byte_io.h"
 #include "formats/dib_lib.h"
 #include "platform/checked_math.h"
+#include "platform/image_budget.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ int PsdLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length, co
   const bool packBits = compression == 1;
   if (packBits && !in.Skip(uint64_t(2) * height * channels)) return QVP_ERR_FILE;
 
+  if (!FitsImageBudget(width, height)) return QVP_ERR_MEMORY;
   const uint64_t rowSize = depth == 1 ? (uint64_t(width) + 7) / 8 : uint64_t(width) * uint64_t(depth / 8);
   // The data must be able to fill the picture before it is allocated: a raw row takes its
   // size, a PackBits row at least two bytes for every 128.
