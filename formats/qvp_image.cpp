@@ -138,7 +138,7 @@ extern "C" int QvpHostCreateImage(QvpProcess* record, uint32_t flags, int32_t ty
   if (!record || !record->procInfo || record->procInfo->kind != QVP_KIND_LOAD) return QVP_ERR_PARAM;
   // A picture beyond the image budget is refused before anything is allocated (whatever the
   // loader checked itself).
-  if (pictures > 0 && !FitsImageBudget(width, height)) return QVP_ERR_MEMORY;
+  if (pictures > 0 && width > 0 && height > 0 && !FitsImageBudget(width, height)) return QVP_ERR_MEMORY;
   return QvpCreateImage(&record->image, flags, type, width, height, pictures, banks, entries);
 }
 

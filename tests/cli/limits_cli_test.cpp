@@ -252,6 +252,28 @@ TEST_F(CliLimits, SignalsDuringASaveLeaveNoTemporaryFileAndTheTargetUntouched) {
   }
 }
 
+TEST_F(CliLimits, ATerminationRequestDuringABatchLeavesNoTemporaryFile) {
+  std::filesystem::create_directories(dir / "in");
+  std::filesystem::create_directories(dir / "out");
+  SaveImage(dir / "in/big.bmp", testutil::DirectImage(3000, 3000));
+  const ChildRun written = RunTool({"batch", "--write", dir / "run.bcs", "--command", "0", "--in", dir / "in",
+                                    "--out", dir / "out", "--out-format", "png"},
+                                   Home());
+  ASSERT_EQ(written.ExitStatus(), 0) << written.out;
+  bool sent = false;
+  const ChildRun r = RunTool({"batch", dir / "run.bcs", "--jobs", "1"}, Home(), {}, 60s, [&](pid_t pid) {
+    if (TempFilesIn(dir / "out").empty()) return false;
+    ::kill(pid, SIGTERM);
+    sent = true;
+    return true;
+  });
+  ASSERT_FALSE(r.timedOut);
+  if (!sent) GTEST_SKIP() << "the save ended before a signal could be sent: " << r.out;
+  EXPECT_EQ(r.Signal(), SIGTERM) << r.out;
+  EXPECT_TRUE(TempFilesIn(dir / "out").empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/big.png"));
+}
+
 TEST_F(CliLimits, FileFailuresThatAreNotDamageSayWhatTheyAre) {
   SaveImage(dir / "in.bmp", testutil::DirectImage(256, 256));
   testutil::WriteFile(dir / "plain.txt", {'x'});
