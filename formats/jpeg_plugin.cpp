@@ -13,6 +13,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "platform/checked_math.h"
 #include "platform/image_budget.h"
 #include "platform/paths.h"
 
@@ -168,6 +169,8 @@ int DecodeJpeg(jpeg_decompress_struct* cinfo, JpegError* err, JpegSource* src, Q
   // Refused before the library allocates: a progressive file keeps every coefficient of the
   // picture in memory, several times the picture itself.
   if (!FitsImageBudget(cinfo->image_width, cinfo->image_height)) return QVP_ERR_MEMORY;
+  // A budget raised past what one plane may hold does not let the library try either.
+  if (!checked::PlaneBytes(cinfo->image_width, cinfo->image_height, 4)) return QVP_ERR_MEMORY;
   if (!PlausibleBlocks(cinfo, fileSize)) return QVP_ERR_DATA;
   jpeg_start_decompress(cinfo);
   const int comps = cinfo->output_components;
