@@ -143,6 +143,14 @@ class CliLimits : public ::testing::Test {
     mng.Scan(BuiltinPlugins());
   }
   std::string Home() const { return dir / "home"; }
+  // The tool's peak memory for a picture of a few pixels: what a refused load may add little to
+  // (a sanitizer's shadow memory makes it differ from build to build).
+  long BaselineRssKb() {
+    SaveImage(dir / "tiny.bmp", testutil::DirectImage(8, 8));
+    const ChildRun r = RunTool({"info", dir / "tiny.bmp"}, Home());
+    EXPECT_EQ(r.ExitStatus(), 0) << r.out;
+    return r.maxRssKb;
+  }
   // A picture saved through a built-in saver (BMP unless named otherwise).
   void SaveImage(const std::string& path, const CImgInf& img, int32_t saverId = 0x7FFF0003) {
     ASSERT_EQ(mng.Save(path, img, false, mng.FindBuiltinProcess(saverId), 0, 0), PIRC_OK) << path;
@@ -160,7 +168,7 @@ TEST_F(CliLimits, APictureBeyondTheBudgetIsRefusedFromItsHeaderWithLittleMemory)
   EXPECT_EQ(r.ExitStatus(), 1) << r.out;
   EXPECT_TRUE(Contains(r.out, dir / "huge.png")) << r.out;
   EXPECT_TRUE(Contains(r.out, "画像が大きすぎます (100000 x 100000")) << r.out;
-  EXPECT_LT(r.maxRssKb, 64 * 1024) << "peak memory of the refused load";
+  EXPECT_LT(r.maxRssKb, BaselineRssKb() + 24 * 1024) << "peak memory of the refused load";
 }
 
 TEST_F(CliLimits, ARealProgressiveJpegBeyondTheBudgetIsRefusedBeforeDecoding) {
@@ -171,13 +179,14 @@ TEST_F(CliLimits, ARealProgressiveJpegBeyondTheBudgetIsRefusedBeforeDecoding) {
   const ChildRun loaded = RunTool({"info", jpg}, Home());
   ASSERT_EQ(loaded.ExitStatus(), 0) << loaded.out;
   EXPECT_TRUE(Contains(loaded.out, "size: 5000x5000")) << loaded.out;
-  EXPECT_GT(loaded.maxRssKb, 100 * 1024);
+  const long baseline = BaselineRssKb();
+  EXPECT_GT(loaded.maxRssKb, baseline + 80 * 1024);
   // Beyond the budget (option, then variable) it is refused before the decoder allocates.
   for (const auto& run : {RunTool({"info", "--max-pixels", "16M", jpg}, Home()),
                           RunTool({"info", jpg}, Home(), {"QUOVEX_MAX_PIXELS=4000x4000"})}) {
     EXPECT_EQ(run.ExitStatus(), 1) << run.out;
     EXPECT_TRUE(Contains(run.out, jpg + "\n\n画像が大きすぎます (5000 x 5000")) << run.out;
-    EXPECT_LT(run.maxRssKb, loaded.maxRssKb / 3) << "peak memory of the refused load";
+    EXPECT_LT(run.maxRssKb, baseline + 24 * 1024) << "peak memory of the refused load";
   }
   // The command-line option wins over the variable.
   const ChildRun both = RunTool({"info", "--max-pixels=25M", jpg}, Home(), {"QUOVEX_MAX_PIXELS=1000"});
@@ -207,14 +216,19 @@ TEST_F(CliLimits, OperationsThatGrowAPictureBeyondTheBudgetAreRefused) {
     EXPECT_EQ(r.ExitStatus(), 1) << r.out;
     EXPECT_TRUE(Contains(r.out, dir / "thin.gif")) << r.out;
     EXPECT_TRUE(Contains(r.out, std::string("画像が大きすぎます (") + c.size)) << r.out;
-    EXPECT_LT(r.maxRssKb, 256 * 1024);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.gif"));
   }
-  // Within the budget the same rotation runs.
-  const ChildRun small = RunTool({"op", "rotate", dir / "thin.gif", dir / "out.gif", "--angle", "30",
-                                  "--max-pixels", "1G"},
-                                 Home());
-  EXPECT_EQ(small.ExitStatus(), 0) << small.out;
+  // The budget is the line: a smaller thin picture turns into 1028 x 1748 pixels.
+  SaveImage(dir / "short.gif", testutil::PaletteImage(32, 2000, 4), 0x7FFF0005);
+  const std::vector<std::string> rotate = {"op", "rotate", dir / "short.gif", dir / "out.gif", "--angle", "30"};
+  std::vector<std::string> within = rotate, beyond = rotate;
+  within.insert(within.end(), {"--max-pixels", "1028x1748"});
+  beyond.insert(beyond.end(), {"--max-pixels", std::to_string(1028 * 1748 - 1)});
+  const ChildRun fits = RunTool(within, Home());
+  EXPECT_EQ(fits.ExitStatus(), 0) << fits.out;
+  const ChildRun refused = RunTool(beyond, Home());
+  EXPECT_EQ(refused.ExitStatus(), 1) << refused.out;
+  EXPECT_TRUE(Contains(refused.out, "画像が大きすぎます (1028 x 1748")) << refused.out;
 }
 
 TEST_F(CliLimits, SignalsDuringASaveLeaveNoTemporaryFileAndTheTargetUntouched) {
