@@ -130,7 +130,7 @@ RGBA CCnvCmd::FillValue(const CImgInf& image) const {
 }
 
 int CCnvCmd::FailWithCode(int code) {
-  m_strMessage = ImgResultText(code);
+  m_strMessage = ImgResultMessage(code);  // a picture beyond the image budget is named
   return code == IMGRC_ABORTED ? CNVRC_ABORTED : CNVRC_FAILED;
 }
 

@@ -23,6 +23,7 @@ CliContext::CliContext() : m_userSettings(UserStorePath()), m_profile(&m_userSet
   CEnvOpt options;
   options.Load(m_profile);
   SetOpaqueAlpha(options.OpaqueAlpha());
+  SetMaxImagePixels(options.ImageBudget());
   m_host.profile = &m_profile;
   m_plugins = std::make_unique<CPluginMng>(paths::Join(paths::ExecutableDir(), "Plugins"), &m_messages);
   m_plugins->SetProgressIndicator(&m_progress);

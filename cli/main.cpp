@@ -1,11 +1,14 @@
 // quovo-cli: the headless command-line tool. It links the core and loads the same plug-ins
 // as the GUI; it reads the user's settings but never writes them.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "platform/atomic_file.h"
+#include "platform/image_budget.h"
 #include "platform/version.h"
 
 namespace {
@@ -52,7 +55,39 @@ const char kUsage[] =
     "  --strict                 fail instead of saving when the format would lose something\n"
     "                           (alpha, palette banks, mipmap levels)\n"
     "\n"
-    "Exit status: 0 success, 1 a file failed, 2 a usage error.\n";
+    "Limits (every command):\n"
+    "  --max-pixels N           the largest picture (width x height of one level) a load or an\n"
+    "                           operation may make; N may end in K, M or G or be WIDTHxHEIGHT.\n"
+    "                           Default: $QUOVEX_MAX_PIXELS, else the option MaxPixels of the\n"
+    "                           user's settings, else 268435456 (16384 x 16384)\n"
+    "\n"
+    "Exit status: 0 success, 1 a file failed, 2 a usage error. Ctrl+C or a termination request\n"
+    "during a save removes the unfinished file and ends the tool by that signal.\n";
+
+// Takes "--max-pixels N" or "--max-pixels=N" out of the arguments; false for a missing or bad
+// value. `pixels` stays 0 when the option is absent.
+bool TakeMaxPixels(std::vector<std::string>& args, uint64_t& pixels) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string value;
+    size_t taken = 0;
+    if (args[i] == "--max-pixels") {
+      if (i + 1 >= args.size()) return false;
+      value = args[i + 1];
+      taken = 2;
+    } else if (args[i].rfind("--max-pixels=", 0) == 0) {
+      value = args[i].substr(13);
+      taken = 1;
+    } else {
+      continue;
+    }
+    const auto parsed = ParseMaxPixels(value);
+    if (!parsed) return false;
+    pixels = *parsed;
+    args.erase(args.begin() + long(i), args.begin() + long(i + taken));
+    --i;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -61,8 +96,17 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  // A save cut short by Ctrl+C or a termination request leaves no temporary file behind.
+  RemoveTempFilesOnSignals();
   const std::string cmd = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  std::vector<std::string> args(argv + 2, argv + argc);
+  uint64_t maxPixels = 0;
+  if (!TakeMaxPixels(args, maxPixels)) {
+    std::fprintf(stderr,
+                 "quovo-cli: --max-pixels needs a positive number of pixels (N, NK, NM, NG or "
+                 "WIDTHxHEIGHT)\n");
+    return 2;
+  }
   if (cmd == "--version" || cmd == "version") {
     std::printf("quovo-cli %s\n", QUOVEX_VERSION_STRING);
     return 0;
@@ -87,6 +131,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     CliContext ctx;
+    if (maxPixels > 0) SetMaxImagePixels(maxPixels);
     const int status = c.run(ctx, args);
     if (status == kStatusUsageReported) return 2;
     if (status == 2) std::fprintf(stderr, "quovo-cli %s: wrong arguments\n\n%s", c.name, kUsage);

@@ -548,7 +548,7 @@ int CmdOp(CliContext& ctx, const std::vector<std::string>& given) {
           files,
           [&ctx](const std::string& path, CImgInf& image, std::string& error) {
             const int hrc = ctx.plugins().Load(path, image, false, -1);
-            if (hrc != PIRC_OK) error = HostResultText(hrc);
+            if (hrc != PIRC_OK) error = ctx.plugins().ErrorText(hrc);
             return hrc == PIRC_OK;
           },
           nullptr, deleteUnused);
@@ -568,7 +568,7 @@ int CmdOp(CliContext& ctx, const std::vector<std::string>& given) {
   std::signal(SIGINT, old);
   if (rc < 0) return 1;  // already reported
   if (rc != IMGRC_OK) {
-    std::fprintf(stderr, "%s\n\n%s\n", r.a.files[0].c_str(), ImgResultText(rc));
+    std::fprintf(stderr, "%s\n\n%s\n", r.a.files[0].c_str(), ImgResultMessage(rc).c_str());
     return 1;
   }
   return SaveImageFile(ctx, r.a.files[1], doc.image, saveOptions) ? 0 : 1;

@@ -10,6 +10,7 @@
 #include "formats/builtin_dialogs.h"
 #include "formats/byte_io.h"
 #include "formats/dib_lib.h"
+#include "platform/image_budget.h"
 #include "settings/profile.h"
 
 namespace {
@@ -58,7 +59,9 @@ int BmpLoadOptions(QvpProcess*, const QvpFile*) { return QVP_OK; }
 int BmpLoadChkSupport(QvpProcess* record, const QvpFile* file) {
   if (!record || record->id != kBmpLoaderId || !file) return 0;
   CDibLib dib;
-  return dib.ParseHead(file->header, QVP_HEADER_SIZE) == DIBRC_OK ? 1 : 0;
+  // A bitmap beyond the image budget is still a bitmap: the load refuses it as too large.
+  const int rc = dib.ParseHead(file->header, QVP_HEADER_SIZE);
+  return rc == DIBRC_OK || rc == DIBRC_NOINPUT ? 1 : 0;
 }
 
 int BmpLoadExec(QvpProcess* record, const QvpFile* file) {

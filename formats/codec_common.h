@@ -11,6 +11,7 @@
 #include "formats/builtin_dialogs.h"
 #include "formats/builtin_plugin.h"
 #include "formats/qvp.h"
+#include "platform/image_budget.h"
 #include "settings/profile.h"
 
 namespace codec {

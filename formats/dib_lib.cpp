@@ -13,6 +13,7 @@
 #include "formats/qvp.h"
 #include "formats/qvp_image.h"
 #include "platform/checked_math.h"
+#include "platform/image_budget.h"
 
 namespace {
 
@@ -153,7 +154,9 @@ int CDibLib::Parse(const uint8_t* h, uint64_t area, uint64_t readable, const uin
   if (width <= 0 || height == 0 || height == INT32_MIN) return DIBRC_DAMAGED;
   const bool topDown = height < 0;
   if (topDown) height = -height;
-  // Every bitmap must fit a direct plane of the model.
+  // A bitmap beyond the image budget is refused as too large (a memory failure), before its
+  // size is weighed against the data; every other one must fit a direct plane of the model.
+  if (!FitsImageBudget(width, height)) return DIBRC_NOINPUT;
   if (!checked::PlaneBytes(width, height, 4)) return DIBRC_UNSUPPORTED;
   const uint64_t stride = (uint64_t(bits) * uint64_t(width) + 31) / 32 * 4;
   const uint64_t fullSize = stride * uint64_t(height);  // below 2^36: no overflow

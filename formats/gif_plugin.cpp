@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/gif_lzw.h"
+#include "platform/image_budget.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ int LoadGif(QvpProcess* record, const char* path) {
       }
       // LZW packs at most about 1400 pixels into a byte: a huge picture needs data behind it.
       const uint64_t pixels = uint64_t(width) * uint64_t(height);
+      if (!FitsImageBudget(width, height)) return QVP_ERR_MEMORY;
       if (!codec::PlausibleSize(pixels * 2, pixels, codec::FileSize(f), 4096)) return QVP_ERR_DATA;
       const bool transparent = control.packed & 1;
       // The bank has room for every index; it is cut to the table's entries after decoding.

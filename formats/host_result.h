@@ -24,3 +24,10 @@ const char* HostResultText(int code);
 
 // The message for a file that exists but may not be read or written (a missing permission).
 const char* FileAccessText();
+
+// The message for a file failure whose cause errno `error` tells, when that cause is not the
+// file's content: a full disk, a missing file or folder, a missing permission, a read-only file
+// or file system, a target that is not a regular file. `saving` tells a missing folder of a
+// save from a missing file of a load. nullptr when the errno names no such cause (the host
+// code's own message applies).
+const char* FileErrorText(int error, bool saving);

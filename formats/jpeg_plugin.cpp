@@ -13,6 +13,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "platform/checked_math.h"
+#include "platform/image_budget.h"
 #include "platform/paths.h"
 
 namespace {
@@ -141,6 +143,21 @@ extern "C" void DstTerm(j_compress_ptr cinfo) {
   if (d->f && std::fflush(d->f) != 0) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
+// Whether a huge picture has data behind it. Huffman coding spends at least one bit on every
+// 8 x 8 block of a component (its DC difference), so the file holds at least an eighth of a
+// byte per block of its smallest component. Pictures up to 64 MiB always pass; arithmetic
+// coding may pack blocks tighter still and is left to the image budget.
+bool PlausibleBlocks(const jpeg_decompress_struct* cinfo, uint64_t fileSize) {
+  const uint64_t pixels = uint64_t(cinfo->image_width) * cinfo->image_height;
+  if (cinfo->arith_code || cinfo->num_components <= 0) return true;
+  uint64_t fewest = UINT64_MAX;
+  for (int i = 0; i < cinfo->num_components; ++i) {
+    const jpeg_component_info& c = cinfo->comp_info[i];
+    fewest = std::min(fewest, uint64_t(c.width_in_blocks) * c.height_in_blocks);
+  }
+  return codec::PlausibleSize(pixels * 4, fewest, fileSize, 8);
+}
+
 int DecodeJpeg(jpeg_decompress_struct* cinfo, JpegError* err, JpegSource* src, QvpProcess* record,
                uint64_t fileSize) {
   if (setjmp(err->jump)) return err->result;
@@ -149,10 +166,12 @@ int DecodeJpeg(jpeg_decompress_struct* cinfo, JpegError* err, JpegSource* src, Q
   jpeg_read_header(cinfo, TRUE);
   const J_COLOR_SPACE space = cinfo->out_color_space;
   if (space != JCS_RGB && space != JCS_GRAYSCALE && space != JCS_CMYK) return QVP_ERR_DATA;
-  // A scan of a blank picture costs a few bits per 8 x 8 block: a huge picture needs data.
-  const uint64_t pixels = uint64_t(cinfo->image_width) * cinfo->image_height;
-  if (!codec::PlausibleSize(pixels * 4, pixels * uint64_t(cinfo->num_components), fileSize, 1024))
-    return QVP_ERR_DATA;
+  // Refused before the library allocates: a progressive file keeps every coefficient of the
+  // picture in memory, several times the picture itself.
+  if (!FitsImageBudget(cinfo->image_width, cinfo->image_height)) return QVP_ERR_MEMORY;
+  // A budget raised past what one plane may hold does not let the library try either.
+  if (!checked::PlaneBytes(cinfo->image_width, cinfo->image_height, 4)) return QVP_ERR_MEMORY;
+  if (!PlausibleBlocks(cinfo, fileSize)) return QVP_ERR_DATA;
   jpeg_start_decompress(cinfo);
   const int comps = cinfo->output_components;
   if ((space == JCS_RGB && comps != 3) || (space == JCS_GRAYSCALE && comps != 1) ||

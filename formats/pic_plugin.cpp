@@ -8,6 +8,7 @@
 
 #include "formats/byte_io.h"
 #include "formats/dib_lib.h"
+#include "platform/image_budget.h"
 
 namespace {
 
@@ -244,6 +245,7 @@ int PicLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length) {
 
   // Every scanline takes some bytes of each packet: a picture that the data cannot fill is
   // refused before it is allocated.
+  if (!FitsImageBudget(width, height)) return QVP_ERR_MEMORY;
   uint64_t perScanline = 0;
   for (int i = 0; i < count; ++i) perScanline += MinScanlineBytes(packets[i], width);
   const uint64_t pixels = uint64_t(width) * uint64_t(height);

@@ -1,6 +1,8 @@
 // Connecting Qvp and built-in plug-ins and running their loaders and savers.
 #include "formats/plugin.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -23,6 +25,15 @@ extern "C" int HostProgress(QvpProcess* record, int32_t percent) {
   CPiPrcQvp* process = CPiPrcQvp::FromRecord(record);
   if (!process || !process->m_plugin || !process->m_plugin->m_mng) return 0;
   return process->m_plugin->m_mng->Progress(percent);
+}
+
+// The disk's part in a saver's failure: the errno of a failed write when the saver left one,
+// ENOSPC when the temporary file's file system has no room left, 0 when the disk is not to blame.
+int WriteFailureCause(int error, const std::string& tempPath) {
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) return error;
+  struct statvfs fs;
+  if (!tempPath.empty() && ::statvfs(tempPath.c_str(), &fs) == 0 && fs.f_bavail == 0) return ENOSPC;
+  return 0;
 }
 
 std::string RemoveBars(const char* text) {
@@ -244,11 +255,20 @@ int CPluginQvp::Save(CPluginMng& mng, const std::string& path, const CImgInf& mo
     QvpFreeImage(&record.image);
     return PIRC_FILE;
   }
+  errno = 0;
   r = m_fn.FileSaveExec(&record, file.get());
+  const int saveError = errno;
   QvpFreeImage(&record.image);
   if (r == QVP_OK && !guard.Commit()) {
     mng.m_lastFileError = guard.Error();
     return PIRC_FILE;
+  }
+  if (r != QVP_OK && r != QVP_ERR_CANCEL) {
+    // A saver reports a failed write as its own code; the cause of the failure is the disk's.
+    if (const int cause = WriteFailureCause(saveError, guard.TempPath())) {
+      mng.m_lastFileError = cause;
+      return PIRC_FILE;
+    }
   }
   return QvpToHostCode(r);
 }

@@ -2,6 +2,10 @@
 // progress and cancel, the save-loss warning and the error report.
 #include "formats/plugin_manager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +16,9 @@
 #include "formats/progress_indicator.h"
 #include "formats/susie_plugin.h"
 #include "model/img_inf.h"
+#include "model/result_text.h"
 #include "platform/atomic_file.h"
+#include "platform/image_budget.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 
@@ -198,7 +204,10 @@ bool CPluginMng::SaveLossText(const CImgInf& model, int processIndex, std::strin
 }
 
 std::string CPluginMng::ErrorText(int code) const {
-  if (code == PIRC_FILE && IsPermissionError(m_lastFileError)) return FileAccessText();
+  if (code == PIRC_FILE && m_lastFileError != 0) {
+    if (const char* text = FileErrorText(m_lastFileError, m_lastWasSave)) return text;
+  }
+  if (code == PIRC_MEMORY && m_tooLargeWidth >= 0) return ImageTooLargeText(m_tooLargeWidth, m_tooLargeHeight);
   return HostResultText(code);
 }
 
@@ -240,30 +249,59 @@ int CPluginMng::Load(const std::string& path, CImgInf& model, bool showOptions, 
   m_bankIndex = 0;
   m_currentIndex = -1;
   m_lastFileError = 0;
+  m_lastWasSave = false;
+  m_tooLargeWidth = m_tooLargeHeight = -1;
   ProgressScope progress(m_indicator, "  読み込み中：[" + FileNameOf(path) + "]");
 
   std::memset(m_header, 0, sizeof(m_header));
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  const int header = ReadHeader(path);
+  if (header != PIRC_OK) return header;
+
+  ClearTooLargeNote();
+  int r = PIRC_NOTHANDLED;
+  if (preferredProcess >= 0 && GetProcess(preferredProcess)) r = TryLoad(preferredProcess, path, model);
+  for (int i = NextIndex(kKindLoad, -1); r == PIRC_NOTHANDLED && i >= 0; i = NextIndex(kKindLoad, i)) {
+    if (i == preferredProcess) continue;
+    r = TryLoad(i, path, model);
+  }
+  int64_t w = 0, h = 0;
+  if (r == PIRC_MEMORY && TooLargeNote(w, h)) {
+    m_tooLargeWidth = w;
+    m_tooLargeHeight = h;
+  }
+  ClearTooLargeNote();
+  if (r == PIRC_NOTHANDLED) m_currentIndex = -1;
+  return r;
+}
+
+int CPluginMng::ReadHeader(const std::string& path) {
+  // Opened without waiting: a named pipe or a device would block a plain open until a writer
+  // comes. Only regular files are handed to the loaders.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
     m_lastFileError = errno;
     return PIRC_FILE;
   }
-  const size_t got = std::fread(m_header, 1, sizeof(m_header), f);
-  const bool readError = std::ferror(f) != 0;
-  std::fclose(f);
-  if (readError || got == 0) return PIRC_FILE;
-
-  if (preferredProcess >= 0 && GetProcess(preferredProcess)) {
-    const int r = TryLoad(preferredProcess, path, model);
-    if (r != PIRC_NOTHANDLED) return r;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    m_lastFileError = S_ISDIR(st.st_mode) ? EISDIR : kErrNotRegularFile;
+    ::close(fd);
+    return PIRC_FILE;
   }
-  for (int i = NextIndex(kKindLoad, -1); i >= 0; i = NextIndex(kKindLoad, i)) {
-    if (i == preferredProcess) continue;
-    const int r = TryLoad(i, path, model);
-    if (r != PIRC_NOTHANDLED) return r;
+  size_t got = 0;
+  while (got < sizeof(m_header)) {
+    const ssize_t n = ::read(fd, m_header + got, sizeof(m_header) - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      m_lastFileError = errno;
+      ::close(fd);
+      return PIRC_FILE;
+    }
+    if (n == 0) break;
+    got += size_t(n);
   }
-  m_currentIndex = -1;
-  return PIRC_NOTHANDLED;
+  ::close(fd);
+  return got == 0 ? PIRC_FILE : PIRC_OK;
 }
 
 int CPluginMng::Save(const std::string& path, const CImgInf& model, bool showOptions, int process,
@@ -276,6 +314,8 @@ int CPluginMng::Save(const std::string& path, const CImgInf& model, bool showOpt
   m_bankIndex = bank >= 0 ? bank : 0;
   m_currentIndex = -1;
   m_lastFileError = 0;
+  m_lastWasSave = true;
+  m_tooLargeWidth = m_tooLargeHeight = -1;
   std::memset(m_header, 0, sizeof(m_header));
   ProgressScope progress(m_indicator, "  保存中：[" + FileNameOf(path) + "]");
 

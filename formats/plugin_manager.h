@@ -60,8 +60,9 @@ class CPluginMng : public IImageIo {
   // current settings drop (a built-in saver that writes no transparency with them).
   uint32_t SaverKeptCaps(int processIndex, uint32_t modelCaps) const;
   bool SaveLossText(const CImgInf& model, int processIndex, std::string& text) const;
-  // Shows the path and the code's message; a file failure caused by a missing permission
-  // shows the file-access message instead.
+  // Shows the path and the code's message; a file failure with a known cause other than damage
+  // (a full disk, a missing folder, a permission, ...) and a picture beyond the image budget
+  // show their own messages instead.
   void ShowError(const std::string& path, int code);
   // The message ShowError shows for a code after the last load or save.
   std::string ErrorText(int code) const;
@@ -92,12 +93,20 @@ class CPluginMng : public IImageIo {
   int m_allCount = 0;
   int m_loadCount = 0;
   int m_saveCount = 0;
-  // errno behind the last load's or save's PIRC_FILE result, 0 when none is known.
+  // errno behind the last load's or save's PIRC_FILE result, 0 when none is known, and
+  // whether it came from a save (a missing folder) or a load (a missing file).
   int m_lastFileError = 0;
+  bool m_lastWasSave = false;
+  // The size of a picture the last load refused for the image budget (PIRC_MEMORY); -1 none.
+  int64_t m_tooLargeWidth = -1;
+  int64_t m_tooLargeHeight = -1;
 
  private:
   void CountProcesses();
   int TryLoad(int index, const std::string& path, CImgInf& model);
+  // Reads the file's first bytes into the header: PIRC_FILE for a file that cannot be opened
+  // or read, is empty or is not a regular file.
+  int ReadHeader(const std::string& path);
   static int WindowMessageBox(void* context, const char* text, const char* caption, uint32_t style);
 
   std::string m_pluginFolder;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "model/default_colour.h"
+#include "platform/image_budget.h"
 
 namespace {
 
@@ -80,6 +81,16 @@ struct PngHeader {
   bool hasTrns;
   uint8_t transRgb[3];  // the transparent colour of a direct image, on the 8-bit scale
 };
+
+// Samples a pixel of a colour type has in the file.
+int StoredSamples(int colourType) {
+  switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;  // grey, palette
+  }
+}
 
 int ReadPngHeader(png_structp png, png_infop info, PngIo* io, PngHeader* h) {
   if (setjmp(png_jmpbuf(png))) return io->result;
@@ -203,12 +214,17 @@ int LoadPng(QvpProcess* record, const char* path) {
   const bool alpha = (h->colourType & PNG_COLOR_MASK_ALPHA) || h->hasTrns;
   if (rc == QVP_OK) {
     const size_t cell = palette ? 2 : 4;
-    // Deflate packs at most 1032 bytes into one: a huge picture needs data behind it.
-    const uint64_t raw = uint64_t(h->rowBytes + 1) * h->height;
+    // Deflate packs at most 1032 bytes into one: a huge picture needs data behind it. What
+    // is compressed is the samples as stored (a white picture may be one bit a pixel), not
+    // the rows the transformations make of them.
+    const uint64_t stored = uint64_t(h->width) * h->height * uint64_t(StoredSamples(h->colourType)) *
+                            uint64_t(h->depth) / 8;
     if (h->width > 0x7FFFFFFF || h->height > 0x7FFFFFFF || h->rowBytes > size_t(h->width) * cell ||
         (palette && h->entries == 0) || (!palette && h->channels != 3 && h->channels != 4))
       rc = QVP_ERR_DATA;
-    else if (!codec::PlausibleSize(uint64_t(h->width) * h->height * cell, raw, codec::FileSize(file.get()),
+    else if (!FitsImageBudget(h->width, h->height))
+      rc = QVP_ERR_MEMORY;
+    else if (!codec::PlausibleSize(uint64_t(h->width) * h->height * cell, stored, codec::FileSize(file.get()),
                                    1100))
       rc = QVP_ERR_DATA;
   }

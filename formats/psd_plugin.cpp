@@ -14,6 +14,7 @@
 #include "formats/dib_lib.h"
 #include "formats/psd_layout.h"
 #include "platform/checked_math.h"
+#include "platform/image_budget.h"
 
 namespace {
 
@@ -287,6 +288,7 @@ int PsdLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length, co
     if (!table || !in.Skip(*table)) return QVP_ERR_FILE;
   }
 
+  if (!FitsImageBudget(width, height)) return QVP_ERR_MEMORY;
   const uint64_t rowSize = depth == 1 ? (uint64_t(width) + 7) / 8 : uint64_t(width) * uint64_t(depth / 8);
   // The data must be able to fill the picture before it is allocated: a raw row takes its
   // size, a PackBits row at least two bytes for every 128.

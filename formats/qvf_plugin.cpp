@@ -15,6 +15,7 @@
 #include "formats/byte_io.h"
 #include "formats/qvp_image.h"
 #include "platform/checked_math.h"
+#include "platform/image_budget.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ int LoadFrom(QvpProcess* record, Source& src) {
     width = ReadU32Le(pictureTable.data());
     height = ReadU32Le(pictureTable.data() + 4);
     if (width == 0 || height == 0) return QVP_ERR_DATA;
+    if (!FitsImageBudget(width, height)) return QVP_ERR_MEMORY;
     if (!checked::PlaneBytes(width, height, int64_t(cell))) return QVP_ERR_DATA;
     levels = QvpPossibleLevels(int(width), int(height), int(pictures));
   }

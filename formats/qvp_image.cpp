@@ -9,6 +9,7 @@
 #include "model/default_colour.h"
 #include "model/img_inf.h"
 #include "platform/checked_math.h"
+#include "platform/image_budget.h"
 
 namespace {
 
@@ -135,6 +136,9 @@ int QvpCreateImage(QvpImage* image, uint32_t flags, int type, int width, int hei
 extern "C" int QvpHostCreateImage(QvpProcess* record, uint32_t flags, int32_t type, int32_t width,
                                   int32_t height, int32_t pictures, int32_t banks, int32_t entries) {
   if (!record || !record->procInfo || record->procInfo->kind != QVP_KIND_LOAD) return QVP_ERR_PARAM;
+  // A picture beyond the image budget is refused before anything is allocated (whatever the
+  // loader checked itself).
+  if (pictures > 0 && width > 0 && height > 0 && !FitsImageBudget(width, height)) return QVP_ERR_MEMORY;
   return QvpCreateImage(&record->image, flags, type, width, height, pictures, banks, entries);
 }
 

@@ -9,6 +9,7 @@
 #include "formats/byte_io.h"
 #include "formats/codec_common.h"
 #include "formats/dib_lib.h"
+#include "platform/image_budget.h"
 #include "platform/paths.h"
 
 namespace {
@@ -238,6 +239,7 @@ int TgaLoadFromBytes(QvpProcess* record, const uint8_t* bytes, size_t length) {
   // is allocated: raw pixels take their bytes each, and a packet of 1 + pixelBytes bytes gives
   // at most 128 pixels.
   const uint64_t pixels = uint64_t(width) * uint64_t(height);
+  if (!FitsImageBudget(width, height)) return QVP_ERR_MEMORY;
   const uint64_t data = in.Remaining() > mapSize ? in.Remaining() - mapSize : 0;
   const uint64_t least =
       rle ? (pixels + 127) / 128 * uint64_t(1 + pixelBytes) : pixels * uint64_t(pixelBytes);

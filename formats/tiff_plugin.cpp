@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/tiff_scanline_reader.h"
+#include "platform/image_budget.h"
 
 namespace {
 
@@ -280,9 +281,19 @@ int LoadTiff(QvpProcess* record, const char* path) {
   const uint32_t width = info.width, height = info.height;
   if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return QVP_ERR_DATA;
   const bool palette = reader == TiffReader::kStrips;
-  // Blank pictures compress to next to nothing, but not a gigabyte into a few bytes.
+  if (!FitsImageBudget(width, height)) return QVP_ERR_MEMORY;
+  // Blank pictures compress to next to nothing, but not a gigabyte into a few bytes. What is
+  // compressed is the samples as stored; the bound holds for the compressions whose ratio
+  // has one (LZW, Deflate, PackBits pack at most a few thousand bytes into one). Fax coding
+  // spends a bit on a blank row, and the others are left to the image budget.
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const bool bounded = compression == COMPRESSION_NONE || compression == COMPRESSION_LZW ||
+                       compression == COMPRESSION_PACKBITS || compression == COMPRESSION_ADOBE_DEFLATE ||
+                       compression == COMPRESSION_DEFLATE;
   const uint64_t allocation = uint64_t(width) * height * (palette ? 2 : 4);
-  if (!codec::PlausibleSize(allocation, allocation, PathSize(path), 65536)) return QVP_ERR_DATA;
+  const uint64_t stored = uint64_t(width) * height * info.spp * info.bits / 8;
+  if (bounded && !codec::PlausibleSize(allocation, stored, PathSize(path), 4096)) return QVP_ERR_DATA;
   if (reader == TiffReader::kScanPalette) {
     if (codec::Cancelled(record, 0)) return QVP_ERR_CANCEL;
     int rc = LoadScanPalette(tif, ctx, record, info);

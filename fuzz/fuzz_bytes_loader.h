@@ -10,11 +10,13 @@
 #include "formats/builtin_plugin.h"
 #include "formats/qvp_image.h"
 #include "model/img_inf.h"
+#include "platform/image_budget.h"
 
 using LoadFromBytesFn = int (*)(QvpProcess* record, const uint8_t* data, size_t size);
 
 inline int FuzzLoadBytes(const BuiltinPluginDesc& plugin, LoadFromBytesFn load, const uint8_t* data,
                          size_t size) {
+  SetMaxImagePixels(uint64_t(1) << 24);  // as the loader fuzz targets (fuzz_loader.h)
   BuiltinHost host;
   QvpConnect connect{};
   connect.module = &host;

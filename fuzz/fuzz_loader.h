@@ -11,10 +11,14 @@
 
 #include "formats/plugin_manager.h"
 #include "model/img_inf.h"
+#include "platform/image_budget.h"
 
 inline int FuzzLoad(const BuiltinPluginDesc& plugin, const char* extension, const uint8_t* data,
                     size_t size) {
   static CPluginMng* mng = [&] {
+    // A budget of 64 MiB of pixels: a header that claims more is refused as the program
+    // refuses it, and every picture that passes decodes quickly.
+    SetMaxImagePixels(uint64_t(1) << 24);
     auto* m = new CPluginMng("");
     m->Scan({&plugin});
     return m;

@@ -12,6 +12,7 @@
 #include "imageops/op_image.h"
 #include "imageops/resample.h"
 #include "imageops/rotate.h"
+#include "platform/image_budget.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int ImageDocOps::CommitReplace(const char* name, CImgInf&& result) {
 }
 
 int ImageDocOps::Scale(const ScalingPrm& prm, ProgressRange* prog) {
+  ClearTooLargeNote();  // a refusal of this operation names its own size
   const CImgInf& img = m_doc.Content();
   if (!img.IsImgValid(IMG_ALL) || img.ImgNum() != 1) return IMGRC_ERROR;
   const CImgDatIf& p = img.m_aryImg[0];
@@ -70,6 +72,7 @@ int ImageDocOps::Scale(const ScalingPrm& prm, ProgressRange* prog) {
 }
 
 int ImageDocOps::CanvasSize(const ImgSizePrm& prm, RGBA fill, ProgressRange* prog) {
+  ClearTooLargeNote();  // a refusal of this operation names its own size
   const CImgInf& img = m_doc.Content();
   if (!img.IsImgValid(IMG_ALL) || img.ImgNum() != 1) return IMGRC_ERROR;
   const CImgDatIf& p = img.m_aryImg[0];
@@ -83,6 +86,7 @@ int ImageDocOps::CanvasSize(const ImgSizePrm& prm, RGBA fill, ProgressRange* pro
 }
 
 int ImageDocOps::Rotate(const ImgRotPrm& prm, RGBA fill, ProgressRange* prog) {
+  ClearTooLargeNote();  // a refusal of this operation names its own size
   const CImgInf& img = m_doc.Content();
   if (!img.IsValid() || img.IsPalOnly()) return IMGRC_ERROR;
   if (prm.EffectiveAngle() == 0.0) return IMGRC_OK;
@@ -227,6 +231,7 @@ int ImageDocOps::ExtendEdges(const TrsEdgCoExtPrm& prm, ProgressRange* prog) {
 
 int ImageDocOps::MipCreate(int levels, int bank, bool separate, ProgressRange* prog, MipViewState view,
                            const MipReduceRunner& run) {
+  ClearTooLargeNote();  // a refusal of this operation names its own size
   CImgInf& img = m_doc.Content();
   if (!img.IsImgValid(0) || levels < 1 || levels > kMaxLevels) return IMGRC_ERROR;
   const int have = img.ImgNum();

@@ -9,10 +9,13 @@
 #include "model/img_inf.h"
 #include "model/result_text.h"
 #include "platform/checked_math.h"
+#include "platform/image_budget.h"
 
 // Creates a zero-filled plane keeping its level number: IMGRC_ERROR when the size is not one a
-// plane may have, IMGRC_MEMORY when the memory cannot be had.
+// plane may have, IMGRC_MEMORY when the memory cannot be had or the size is beyond the image
+// budget (the refused size is then noted for ImgResultMessage).
 inline int NewPlane(CImgDatIf& plane, int type, int width, int height) {
+  if (width > 0 && height > 0 && !FitsImageBudget(width, height)) return IMGRC_MEMORY;
   if (!checked::PlaneBytes(width, height, CellSizeOf(type))) return IMGRC_ERROR;
   const int index = plane.m_nIndex;
   if (!plane.Create(type, width, height)) return IMGRC_MEMORY;

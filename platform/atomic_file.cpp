@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -81,7 +84,84 @@ bool WriteAll(int fd, const char* p, size_t size, off_t offset, int& error) {
   return true;
 }
 
+// Temporary files in the making, for the signal handler: a fixed table, so that the handler
+// reads it without a lock or an allocation. A slot is free (0), being filled (1) or names a
+// file (2); the handler removes the files of the slots in state 2.
+constexpr int kTempSlots = 64;
+struct TempSlot {
+  std::atomic<int> state{0};
+  char path[PATH_MAX];
+};
+TempSlot g_tempSlots[kTempSlots];
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+int RegisterTemp(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kTempSlots; ++i) {
+    int expected = 0;
+    if (!g_tempSlots[i].state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(g_tempSlots[i].path, path.c_str(), path.size() + 1);
+    g_tempSlots[i].state.store(2);
+    return i;
+  }
+  return -1;  // more saves at once than slots: the file is still removed on every other path
+}
+
+void UnregisterTemp(int& slot) {
+  if (slot >= 0) g_tempSlots[slot].state.store(0);
+  slot = -1;
+}
+
+extern "C" void RemoveTempFilesAndDie(int sig) {
+  const int saved = errno;
+  for (TempSlot& s : g_tempSlots)
+    if (s.state.load() == 2) ::unlink(s.path);
+  // Back to the default action (a handler restored with signal(2) lost SA_RESETHAND): the
+  // signal, delivered again once the handler returns, ends the process as if no handler had
+  // been there.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  errno = saved;
+  ::raise(sig);
+}
+
+// Blocks the cleanup signals in this thread for a scope: the copy over a target must not be
+// cut short half-way.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kCleanupSignals) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &m_old);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t m_old;
+};
+
 }  // namespace
+
+void RemoveTempFilesOnSignals() {
+  for (int sig : kCleanupSignals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0) continue;
+    // A signal the program was started to ignore (nohup, a background job) stays ignored, and
+    // a handler of the program's own stays.
+    if (old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) continue;
+    struct sigaction sa {};
+    sa.sa_handler = RemoveTempFilesAndDie;
+    sigemptyset(&sa.sa_mask);
+    for (int other : kCleanupSignals) sigaddset(&sa.sa_mask, other);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(sig, &sa, nullptr);
+  }
+}
 
 std::string FollowFileLinks(std::string_view given) {
   std::string path(given);
@@ -120,6 +200,7 @@ void AtomicFileWriter::Discard() {
     ::unlink(m_strTemp.c_str());
     m_strTemp.clear();
   }
+  UnregisterTemp(m_nSlot);
 }
 
 bool AtomicFileWriter::OpenTemp(const std::string& folder, const std::string& prefix,
@@ -129,10 +210,13 @@ bool AtomicFileWriter::OpenTemp(const std::string& folder, const std::string& pr
   std::string templ = folder + prefix + "XXXXXX" + suffix;
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
+  // A signal waits until the new file is in the table the handler reads.
+  SignalsHeld held;
   const int fd = ::mkostemps(buf.data(), int(suffix.size()), O_CLOEXEC);
   if (fd < 0) return false;
   m_nFd = fd;
   m_strTemp.assign(buf.data());
+  m_nSlot = RegisterTemp(m_strTemp);
   return true;
 }
 
@@ -151,6 +235,18 @@ bool AtomicFileWriter::Open(std::string_view target) {
   const std::string ext = ExtensionWithDot(m_strFinal.substr(folder.size()));
   struct stat st;
   const bool exists = ::stat(m_strFinal.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A folder, a pipe or a device is never replaced by a file.
+    Fail(S_ISDIR(st.st_mode) ? EISDIR : kErrNotRegularFile);
+    return false;
+  }
+  if (exists && ::faccessat(AT_FDCWD, m_strFinal.c_str(), W_OK, AT_EACCESS) != 0) {
+    // A file the user may not write (or one on a read-only file system) stays as it is, though
+    // a writable folder would let the rename replace it.
+    const int error = errno;
+    Fail(error == EACCES && (st.st_mode & 0222) == 0 ? EROFS : error);
+    return false;
+  }
 
   if (!OpenTemp(folder, ".qv", ext)) {
     const int folderError = errno;
@@ -267,6 +363,7 @@ bool AtomicFileWriter::Commit() {
     return false;
   }
   if (m_nTargetFd >= 0) {
+    SignalsHeld held;
     const bool ok = CommitByCopy();
     Discard();
     return ok;
@@ -279,6 +376,7 @@ bool AtomicFileWriter::Commit() {
     if (IsPermissionError(renameError) && ::stat(m_strFinal.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       m_nTargetFd = ::open(m_strFinal.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
       if (m_nTargetFd >= 0) {
+        SignalsHeld held;
         const bool ok = CommitByCopy();
         Discard();
         return ok;
@@ -289,6 +387,7 @@ bool AtomicFileWriter::Commit() {
     return false;
   }
   m_strTemp.clear();
+  UnregisterTemp(m_nSlot);
   const std::string folder = FolderOf(m_strFinal);
   SyncFolder(folder.empty() ? std::string(".") : folder);
   return true;

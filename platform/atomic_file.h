@@ -7,11 +7,25 @@
 // folder, a file handed to the user), the content goes to a temporary file in the system's
 // temporary folder and its bytes are copied over the target on commit, as cp(1) would do:
 // nothing touches the target before the commit.
+//
+// A target that is not a regular file (a folder, a pipe, a device) is refused, and so is a
+// file the user may not write although its folder would let it be replaced. A program that
+// calls RemoveTempFilesOnSignals loses no temporary file to Ctrl+C or a termination request.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+// Error() of a target that is neither a regular file nor a folder (a folder gives EISDIR).
+inline constexpr int kErrNotRegularFile = ESPIPE;
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the saves in progress before
+// the signal ends the process as it would have without the handler (the exit status is death by
+// that signal). Signals that are ignored or have a handler of the program's own are left alone;
+// a handler installed later for a while (a cancel flag) and then restored keeps this one.
+void RemoveTempFilesOnSignals();
 
 class AtomicFileWriter {
  public:
@@ -43,7 +57,8 @@ class AtomicFileWriter {
   const std::string& FinalTarget() const { return m_strFinal; }
   // True when the commit copies the content over the target instead of renaming.
   bool CopiesOverTarget() const { return m_nTargetFd >= 0; }
-  // errno of the first failure, 0 when none.
+  // errno of the first failure, 0 when none; EROFS also for a file without write permission,
+  // kErrNotRegularFile for a target that is no file.
   int Error() const { return m_nError; }
 
  private:
@@ -53,6 +68,7 @@ class AtomicFileWriter {
 
   int m_nFd = -1;
   int m_nTargetFd = -1;  // the target, opened for writing, in the copy mode
+  int m_nSlot = -1;      // the temporary file's slot in the table the signal handler reads
   bool m_bFailed = false;
   int m_nError = 0;
   std::string m_strTemp;

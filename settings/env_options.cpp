@@ -26,6 +26,7 @@ void CEnvOpt::Init() {
   m_nGridSize = 16;
   m_dwGridCol = EnvColour(255, 0, 0);
   m_strSusieDir.clear();
+  m_nMaxPixels = 0;
 }
 
 bool CEnvOpt::Load(const CProfile& prof) {
@@ -46,6 +47,8 @@ bool CEnvOpt::Load(const CProfile& prof) {
   m_nGridSize = Clamp(prof.GetInt(s, "GridSize", m_nGridSize), 1, 1024);
   m_dwGridCol = ReadColour(prof, "GridCol", m_dwGridCol);
   m_strSusieDir = prof.GetString(s, "SusiePulginDir", m_strSusieDir);
+  m_nMaxPixels = prof.GetInt(s, kEnvMaxPixelsKey, m_nMaxPixels);
+  if (m_nMaxPixels < 0) m_nMaxPixels = 0;
   return true;
 }
 
@@ -63,6 +66,8 @@ bool CEnvOpt::Save(CProfile& prof) const {
   ok &= prof.WriteInt(s, "GridSize", m_nGridSize);
   ok &= prof.WriteInt(s, "GridCol", int(m_dwGridCol));
   ok &= prof.WriteString(s, "SusiePulginDir", m_strSusieDir);
+  // Written only once set, after the fixed keys: a store that never had it stays as it was.
+  if (m_nMaxPixels > 0) ok &= prof.WriteInt(s, kEnvMaxPixelsKey, m_nMaxPixels);
   return ok;
 }
 
@@ -85,6 +90,7 @@ uint32_t CEnvOpt::Assign(const CEnvOpt& e) {
   if ((e.m_dwFlag ^ m_dwFlag) & ENVF_BG_NOT_ZOOMED) f |= ENVCHG_REDRAW;
   if (e.m_nGridSize != m_nGridSize || e.m_dwGridCol != m_dwGridCol) f |= ENVCHG_REDRAW;
   if (e.m_strSusieDir != m_strSusieDir) f |= ENVCHG_CHANGED;
+  if (e.m_nMaxPixels != m_nMaxPixels) f |= ENVCHG_CHANGED;
   if ((e.m_dwFlag ^ m_dwFlag) & ENVF_CENTER) f |= ENVCHG_REDRAW;
   *this = e;
   return f;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/image_budget.h"
+
 class CProfile;
 
 // flags bits.
@@ -31,6 +33,8 @@ inline constexpr uint32_t ENVCHG_BACKGROUND = 0x100;  // the view background mus
 
 // The section of the application profile that holds the options.
 inline constexpr const char* kEnvOptSection = "Options";
+// The key of the image budget (pixels of one picture; 0 or missing: the built-in default).
+inline constexpr const char* kEnvMaxPixelsKey = "MaxPixels";
 
 class CEnvOpt {
  public:
@@ -50,6 +54,9 @@ class CEnvOpt {
   int m_nGridSize;
   uint32_t m_dwGridCol;
   std::string m_strSusieDir;
+  // The largest picture (width x height) a load or an image operation may make; 0 leaves the
+  // built-in default. The program applies it at start-up (platform/image_budget.h).
+  int m_nMaxPixels;
 
   // The defaults.
   void Init();
@@ -63,6 +70,9 @@ class CEnvOpt {
 
   // The alpha value that counts as fully opaque: 255, 128 or the user's value (1..255).
   uint8_t OpaqueAlpha() const;
+  // The image budget the program starts with: $QUOVEX_MAX_PIXELS, else the option, else the
+  // built-in default (the program hands it to SetMaxImagePixels).
+  uint64_t ImageBudget() const { return StartupMaxImagePixels(m_nMaxPixels); }
 
   bool operator==(const CEnvOpt&) const = default;
 };

@@ -67,6 +67,7 @@ void AppContext::Start() {
   LoadStore();
   m_options.Load(m_profile);
   SetOpaqueAlpha(m_options.OpaqueAlpha());
+  SetMaxImagePixels(m_options.ImageBudget());
   m_plugins->Scan(BuiltinPlugins(), &m_host);
   RebuildBackground();
   m_reduction.LoadAppDefault(&m_store);

@@ -51,7 +51,7 @@ TEST(Cli, MissingAndDamagedFilesFailWithTheHostMessage) {
   testutil::TempDir dir;
   CliRun r = RunCli("info '" + (dir / "missing.bmp") + "'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("ファイルが扱えないか内容が壊れています"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ファイルが見つかりません"), std::string::npos) << r.out;
   testutil::WriteFile(dir / "junk.xyz", {1, 2, 3, 4, 5});
   r = RunCli("convert '" + (dir / "junk.xyz") + "' '" + (dir / "out.act") + "'");
   EXPECT_EQ(r.status, 1);

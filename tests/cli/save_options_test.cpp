@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -509,7 +510,7 @@ TEST_F(CliSave, LinksLongNamesAndLockedFolders) {
     EXPECT_EQ(testutil::ReadFile(dir / name), testutil::ReadFile(rgb));
   }
   // A folder the user may not write: a file the user may write is saved over, one the user may
-  // not is refused with the file-access message and left as it was.
+  // not is refused as read-only and left as it was.
   ::chmod(dir.path().c_str(), 0755);
   ::chmod(rgb.c_str(), 0644);
   const std::string locked = dir / "locked";
@@ -534,7 +535,7 @@ TEST_F(CliSave, LinksLongNamesAndLockedFolders) {
   EXPECT_EQ(testutil::ReadFile(locked + "/shared.png"), testutil::ReadFile(rgb));
   const CliRun fixed = Cli(config, "convert " + Quote(rgb) + " " + Quote(locked + "/fixed.png"), asUser);
   EXPECT_EQ(fixed.status, 1) << fixed.out;
-  EXPECT_TRUE(Contains(fixed.out, FileAccessText())) << fixed.out;
+  EXPECT_TRUE(Contains(fixed.out, FileErrorText(EROFS, true))) << fixed.out;  // a read-only file
   EXPECT_FALSE(Contains(fixed.out, HostResultText(PIRC_FILE))) << fixed.out;
   EXPECT_EQ(testutil::ReadFile(locked + "/fixed.png"), (Bytes{'o', 'l', 'd'}));
   int entries = 0;

@@ -195,7 +195,7 @@ TEST_F(Documents, CloseAllWithoutSavingNeedsTwoConfirmations) {
 TEST_F(Documents, OpenFailureShowsTheErrorAndMakesNoDocument) {
   EXPECT_EQ(docs.OpenDocumentFile("\"" + (dir / "missing.bmp") + "\""), nullptr);
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, dir / "missing.bmp" + "\n\nファイルが扱えないか内容が壊れています");
+  EXPECT_EQ(messages.shown[0].text, dir / "missing.bmp" + "\n\nファイルが見つかりません");
   EXPECT_TRUE(docs.Documents().empty());
 }
 

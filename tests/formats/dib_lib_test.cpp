@@ -9,6 +9,7 @@
 
 #include "model/default_colour.h"
 #include "model/img_inf.h"
+#include "platform/image_budget.h"
 #include "support/bmp_builder.h"
 
 namespace {
@@ -32,6 +33,9 @@ int Parse(const std::vector<uint8_t>& file) {
 }
 
 TEST(DibLib, RefusesDamagedAndUnsupportedHeaders) {
+  // The decoders' own checks, behind the image budget (which refuses the huge sizes here as
+  // too large before them: tests/formats/image_budget_load_test.cpp).
+  ScopedMaxImagePixels unlimited(UINT64_MAX);
   struct Case {
     const char* name;
     std::function<void(BmpSpec&)> spec;
@@ -345,6 +349,9 @@ TEST(DibLib, HugeRunLengthBitmapFromFewBytesIsRefused) {
   s.compression = 1;
   s.table = testutil::GreyishTable(256);
   s.pixels = {0, 1, 0, 0};
+  EXPECT_EQ(Parse(BuildBmp(s)), DIBRC_NOINPUT);  // beyond the image budget: too large
+  s.width = 16000;  // within the budget, but far more than the data can fill
+  s.height = 16000;
   EXPECT_EQ(Parse(BuildBmp(s)), DIBRC_UNSUPPORTED);
   s.width = 1000;  // 1 MB decoded: fine
   s.height = 1000;

@@ -12,6 +12,7 @@
 #include "formats/byte_io.h"
 #include "formats/host_result.h"
 #include "formats/plugin_manager.h"
+#include "platform/image_budget.h"
 #include "settings/app_profile.h"
 #include "settings/profile.h"
 #include "support/codec_harness.h"
@@ -145,6 +146,9 @@ TEST_F(PicCodec, DecodersAndChannelPackets) {
 }
 
 TEST_F(PicCodec, DamagedFiles) {
+  // The decoders' own checks, behind the image budget (which refuses the huge sizes here as
+  // too large before them: tests/formats/image_budget_load_test.cpp).
+  ScopedMaxImagePixels unlimited(UINT64_MAX);
   const std::array<uint8_t, 4> rgb = {0, 8, 2, 0xE0};
   std::vector<std::array<uint8_t, 4>> nine(9, {1, 8, 0, 0x80});
   nine.back()[0] = 0;

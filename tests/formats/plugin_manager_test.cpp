@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -311,7 +312,7 @@ TEST_F(PluginManager, SavesThroughALinkAndUnderTheLongestNames) {
   EXPECT_EQ(dir.Entries().size(), 4u);  // real, link and the two files: no temporary
 }
 
-TEST_F(PluginManager, PermissionProblemsShowTheFileAccessMessage) {
+TEST_F(PluginManager, PermissionProblemsShowTheirOwnMessages) {
   ::chmod(dir.path().c_str(), 0755);
   const std::string locked = dir / "locked";
   std::filesystem::create_directory(locked);
@@ -326,8 +327,9 @@ TEST_F(PluginManager, PermissionProblemsShowTheFileAccessMessage) {
     CPluginMng mng("", &messages);
     mng.Scan({&desc});
     const CImgInf img = testutil::DirectImage(4, 4);
+    // A file without write permission is a read-only file.
     if (mng.Save(locked + "/fixed.foo", img, false, 2, 0, 0) != PIRC_FILE) return false;
-    if (mng.ErrorText(PIRC_FILE) != FileAccessText()) return false;
+    if (mng.ErrorText(PIRC_FILE) != FileErrorText(EROFS, true)) return false;
     if (mng.Save(locked + "/new.foo", img, false, 2, 0, 0) != PIRC_FILE) return false;
     if (mng.ErrorText(PIRC_FILE) != FileAccessText()) return false;
     // A file that may be written is saved over although the folder is locked.
@@ -344,12 +346,13 @@ TEST_F(PluginManager, PermissionProblemsShowTheFileAccessMessage) {
   int entries = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(locked)) ++entries;
   EXPECT_EQ(entries, 2);
-  // Other file failures keep the general message.
+  // A missing folder says so; a failure without a known cause keeps the general message.
   CPluginMng mng("", &messages);
   mng.Scan({&desc});
   EXPECT_EQ(mng.Save(dir.path() + "/no/such/folder/x.foo", testutil::DirectImage(4, 4), false, 2, 0, 0),
             PIRC_FILE);
-  EXPECT_EQ(mng.ErrorText(PIRC_FILE), HostResultText(PIRC_FILE));
+  EXPECT_EQ(mng.ErrorText(PIRC_FILE), "保存先のフォルダが見つかりません");
+  mng.m_lastFileError = 0;
   mng.ShowError("/x/y.foo", PIRC_FILE);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "/x/y.foo\n\nファイルが扱えないか内容が壊れています");

@@ -13,6 +13,7 @@
 #include "formats/host_result.h"
 #include "formats/plugin_manager.h"
 #include "model/default_colour.h"
+#include "platform/image_budget.h"
 #include "support/image_builders.h"
 #include "support/temp_dir.h"
 
@@ -227,6 +228,9 @@ TEST_F(PngCodec, TransparencyOptions) {
 }
 
 TEST_F(PngCodec, DamagedAndMissingFiles) {
+  // The decoders' own checks, behind the image budget (which refuses the huge sizes here as
+  // too large before them: tests/formats/image_budget_load_test.cpp).
+  ScopedMaxImagePixels unlimited(UINT64_MAX);
   ASSERT_EQ(SaveWith(dir / "g.png", testutil::DirectImage(64, 64), Defaults()), QVP_OK);
   const auto good = testutil::ReadFile(dir / "g.png");
   CImgInf img;

@@ -15,6 +15,7 @@
 #include "formats/byte_io.h"
 #include "formats/host_result.h"
 #include "formats/plugin_manager.h"
+#include "platform/image_budget.h"
 #include "settings/app_profile.h"
 #include "settings/profile.h"
 #include "support/codec_harness.h"
@@ -240,6 +241,9 @@ TEST_F(PsdCodec, PackBitsRows) {
 }
 
 TEST_F(PsdCodec, DamagedAndUnsupportedDocuments) {
+  // The decoders' own checks, behind the image budget (which refuses the huge sizes here as
+  // too large before them: tests/formats/image_budget_load_test.cpp).
+  ScopedMaxImagePixels unlimited(UINT64_MAX);
   PsdFile good;
   good.data = {1, 2, 3, 4, 5, 6};
   auto with = [&](auto change) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "model/default_colour.h"
+#include "platform/image_budget.h"
 #include "support/codec_harness.h"
 #include "support/image_builders.h"
 #include "support/temp_dir.h"
@@ -160,6 +161,9 @@ TEST_F(QvfTest, TruncatedFilesFailWithTheDataError) {
 }
 
 TEST_F(QvfTest, DamagedFieldsFailWithTheDataError) {
+  // The decoders' own checks, behind the image budget (which refuses the huge sizes here as
+  // too large before them: tests/formats/image_budget_load_test.cpp).
+  ScopedMaxImagePixels unlimited(UINT64_MAX);
   const Bytes good = SaveBytes(testutil::PaletteImage(16, 16, 16, 2, 1));
   struct Case {
     const char* name;

@@ -11,6 +11,7 @@
 #include "formats/byte_io.h"
 #include "formats/host_result.h"
 #include "formats/plugin_manager.h"
+#include "platform/image_budget.h"
 #include "support/codec_harness.h"
 #include "support/image_builders.h"
 #include "support/temp_dir.h"
@@ -197,6 +198,9 @@ TEST_F(TgaCodec, ColourMapsAndFiveBitColours) {
 }
 
 TEST_F(TgaCodec, DamagedAndUnsupportedFiles) {
+  // The decoders' own checks, behind the image budget (which refuses the huge sizes here as
+  // too large before them: tests/formats/image_budget_load_test.cpp).
+  ScopedMaxImagePixels unlimited(UINT64_MAX);
   TgaFile good;
   good.width = 2;
   good.data = {1, 2, 3, 4, 5, 6};

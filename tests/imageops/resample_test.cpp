@@ -8,6 +8,7 @@
 
 #include "imageops/map_coord.h"
 #include "model/result_text.h"
+#include "platform/image_budget.h"
 #include "support/image_builders.h"
 
 namespace {
@@ -97,8 +98,17 @@ TEST(Resample, Failures) {
   EXPECT_EQ(Resample(ITP_BILINEAR, nullptr, DirectImage(8, 8, 2), out, 2, 2, 0), IMGRC_ERROR);
   EXPECT_EQ(Resample(ITP_BILINEAR, nullptr, GreyRow({1}), out, 0, 2, 0), IMGRC_ERROR);
   EXPECT_EQ(Resample(ITP_BILINEAR, nullptr, CImgInf(), out, 2, 2, 0), IMGRC_ERROR);
-  // Too large for a plane: a parameter failure, not a crash or a huge allocation.
-  EXPECT_EQ(Resample(ITP_NEAREST, nullptr, GreyRow({1}), out, 40000, 40000, 0), IMGRC_ERROR);
+  // Beyond the image budget: a memory failure that names the size, before any allocation.
+  ClearTooLargeNote();
+  EXPECT_EQ(Resample(ITP_NEAREST, nullptr, GreyRow({1}), out, 40000, 40000, 0), IMGRC_MEMORY);
+  EXPECT_EQ(ImgResultMessage(IMGRC_MEMORY), ImageTooLargeText(40000, 40000));
+  EXPECT_EQ(ImgResultMessage(IMGRC_MEMORY), ImgResultText(IMGRC_MEMORY));  // the note was taken
+  {
+    // Too large for a plane even without a budget: a parameter failure, not a crash or a huge
+    // allocation.
+    ScopedMaxImagePixels unlimited(UINT64_MAX);
+    EXPECT_EQ(Resample(ITP_NEAREST, nullptr, GreyRow({1}), out, 40000, 40000, 0), IMGRC_ERROR);
+  }
   // Abort after the first row.
   ProgressRange stop([](int) { return 1; });
   EXPECT_EQ(Resample(ITP_BICUBIC, &stop, DirectImage(8, 8), out, 16, 16, 0), IMGRC_ABORTED);

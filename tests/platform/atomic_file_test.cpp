@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -232,6 +233,35 @@ TEST_F(LockedFolder, FailuresLeaveTheFilesAndReportThePermission) {
   EXPECT_EQ(ReadFile(writable), "old content of the file");
   EXPECT_EQ(FilesIn(locked), 2);
   EXPECT_EQ(FilesIn(tmp), 0);
+}
+
+TEST_F(LockedFolder, AReadOnlyFileInAWritableFolderIsNotReplaced) {
+  const std::string mine = tmp + "/mine";
+  const auto ok = testutil::RunUnprivileged([&] {
+    if (::mkdir(mine.c_str(), 0700) != 0 || !WriteFile(mine + "/kept.png", "kept")) return false;
+    ::chmod((mine + "/kept.png").c_str(), 0444);
+    // The folder would let a rename replace it; the file's own mode says no.
+    AtomicFileWriter w;
+    return !w.Open(mine + "/kept.png") && w.Error() == EROFS && ReadFile(mine + "/kept.png") == "kept" &&
+           FilesIn(mine) == 1;
+  });
+  if (!ok) GTEST_SKIP() << "no unprivileged user";
+  EXPECT_TRUE(*ok);
+}
+
+TEST(AtomicFile, TargetsThatAreNoFilesAreRefusedUntouched) {
+  TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.png");
+  AtomicFileWriter pipe, folder;
+  EXPECT_FALSE(pipe.Open(dir / "pipe.png"));
+  EXPECT_EQ(pipe.Error(), kErrNotRegularFile);
+  EXPECT_FALSE(folder.Open(dir / "folder.png"));
+  EXPECT_EQ(folder.Error(), EISDIR);
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "pipe.png").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(FilesIn(dir.Path()), 2);
 }
 
 TEST_F(LockedFolder, AnotherUsersWritableFileInAStickyFolderIsWrittenOver) {

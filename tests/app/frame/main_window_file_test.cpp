@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "app/gui_fixture.h"
+#include "formats/host_result.h"
 #include "formats/plugin_manager.h"
 #include "platform/message_box.h"
 #include "shell/command_ids.h"
@@ -86,8 +88,9 @@ TEST_F(FileTest, FilesThatCannotBeOpenedShowTheReasonAndChangeNothing) {
     const char* name;
     std::string content;  // empty: the file does not exist (but "empty.png" is written empty)
     std::vector<int> codes;
+    const char* text = nullptr;  // the message, when the failure's cause has its own
   } cases[] = {
-      {"missing.png", "", {PIRC_FILE}},
+      {"missing.png", "", {PIRC_FILE}, FileErrorText(ENOENT, false)},
       {"damaged.png",
        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x04\0\0", 24) + std::string(40, '\xff'), damaged},
       {"notes.xyz", "plain text that no loader takes\n", {PIRC_NOTHANDLED}},
@@ -103,7 +106,8 @@ TEST_F(FileTest, FilesThatCannotBeOpenedShowTheReasonAndChangeNothing) {
     ClickMenu(CMD_FILE_OPEN);
     ASSERT_EQ(messages.shown.size(), 1u);
     bool known = false;
-    for (int code : c.codes) known = known || messages.shown[0].text == path + "\n\n" + HostResultText(code);
+    for (int code : c.codes)
+      known = known || messages.shown[0].text == path + "\n\n" + (c.text ? c.text : HostResultText(code));
     EXPECT_TRUE(known) << messages.shown[0].text;
     EXPECT_EQ(Titles().size(), 1u);
     EXPECT_EQ(DocCount(), 1u);
