@@ -50,7 +50,10 @@ bool MakeFolderChain(const std::string& file) {
     const std::string folder = file.substr(0, pos);
     struct stat st {};
     if (stat(folder.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) return false;
+      if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+      }
       continue;
     }
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
@@ -72,16 +75,8 @@ std::string JoinPath(const std::string& folder, const std::string& rel) {
 
 // Why a write to the log failed, in the words the user needs to find the fault.
 std::string WriteFailureText(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT: return "ディスクの空き容量が足りません";
-    case EROFS: return "読み取り専用の場所です";
-    case EACCES:
-    case EPERM: return "書き込む権限がありません";
-    case ENOENT:
-    case ENOTDIR: return "フォルダが見つかりません";
-    default: return "書き込みに失敗しました";
-  }
+  const char* text = FileErrorText(error, true);
+  return text ? text : "書き込みに失敗しました";
 }
 
 // The log: every line to the observer and, when open, to the file with CR LF, flushed line by
@@ -365,8 +360,8 @@ BatchRunResult Runner::Run() {
     TakeShard();
   }
   m_res.total = int(m_files.size());
-  const bool logsSkipped = m_opt.shardIndex == 0 && m_opt.only.empty() && m_opt.stage != BatchStage::kPalette &&
-                           m_opt.stage != BatchStage::kApply;
+  const bool logsSkipped = m_opt.shardIndex == 0 && m_opt.only.empty() &&
+                           m_opt.stage != BatchStage::kPalette && m_opt.stage != BatchStage::kApply;
   if (ok && logsSkipped) {
     for (const std::string& rel : m_skipped) {
       m_log.Line("");
@@ -425,7 +420,8 @@ bool Runner::LogLandsOnRunFile() const {
 void Runner::TakeShard() {
   size_t first = 0, last = 0;
   ShardRange(m_files.size(), m_opt.shardIndex, m_opt.shardCount, first, last);
-  m_files = std::vector<std::string>(m_files.begin() + std::ptrdiff_t(first), m_files.begin() + std::ptrdiff_t(last));
+  m_files = std::vector<std::string>(m_files.begin() + std::ptrdiff_t(first),
+                                     m_files.begin() + std::ptrdiff_t(last));
   if (m_opt.only.empty()) return;
   std::vector<std::string> kept;
   for (const std::string& rel : m_files)
@@ -663,7 +659,7 @@ FileOutcome Runner::ConvertOne(Worker& w, const std::string& rel, bool live) {
   }
   CImgInf image;
   int rc = LoadInput(w, rel, image, out);
-  if (rc != PIRC_OK) return fail(HostResultText(rc));
+  if (rc != PIRC_OK) return fail(w.mng->ErrorText(rc));
   if (m_res.alphaSeen && !image.HasAlpha()) image.AlphaOn(true);
   CCnvCmd& cmd = *w.cmd;
   line(Quoted(("[" + std::string(cmd.GetName()) + "]").c_str(), rel));
@@ -702,11 +698,17 @@ FileOutcome Runner::ConvertOne(Worker& w, const std::string& rel, bool live) {
     return fail(kStopped);
   }
   const std::string outPath = JoinPath(m_prm.m_strOutFolder, outRel);
-  rc = MakeFolderChain(outPath) ? w.mng->Save(outPath, image, false, m_prm.m_nOutFltrID, 0, 0) : PIRC_FILE;
+  if (!MakeFolderChain(outPath)) {
+    out.errors = 1;
+    const char* cause = FileErrorText(errno, true);
+    return fail(std::string("保存先のフォルダを作成できません") +
+                (cause ? std::string(" (") + cause + ")" : ""));
+  }
+  rc = w.mng->Save(outPath, image, false, m_prm.m_nOutFltrID, 0, 0);
   if (rc != PIRC_OK) {
     out.errors = 1;
     out.abort = rc == PIRC_CANCEL;
-    return fail(HostResultText(rc));
+    return fail(w.mng->ErrorText(rc));
   }
   return out;
 }
@@ -723,7 +725,7 @@ FileOutcome Runner::AccumulateOne(Worker& w, const std::string& rel, bool live) 
   }
   CImgInf image;
   const int rc = LoadInput(w, rel, image, out);
-  if (rc != PIRC_OK) return fail(HostResultText(rc));
+  if (rc != PIRC_OK) return fail(w.mng->ErrorText(rc));
   line(Quoted("[ヒストグラム作成]", rel));
   // Each file's histogram stands alone and is merged in file order, so the sums do not depend
   // on how many files ran at once.

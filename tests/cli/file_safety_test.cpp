@@ -239,7 +239,7 @@ TEST(FileSafety, TheLogIsWrittenAsTheRunGoes) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   const testutil::CliRun r = testutil::RunCli("batch " + Quote(full) + " --quiet");
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("ディスクの空き容量が足りません"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ディスクの空き容量が足りない"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("/dev/full"), std::string::npos) << r.out;
 }
 
@@ -300,4 +300,30 @@ TEST(FileSafety, AnUnreadableStoreIsReportedAndKept) {
   EXPECT_EQ(Count(r.out, store), 1) << r.out;
   EXPECT_NE(r.out.find("設定ファイルを読み込めませんでした"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(store), garbage);
+}
+
+// A batch's log names the real cause of each failure: damaged content, a folder that cannot be
+// made because a file stands in its way.
+TEST(FileSafety, BatchFailuresNameTheirCause) {
+  const struct {
+    const char* name;
+    bool damaged;
+    const char* says;
+  } cases[] = {
+      {"damaged input", true, "ファイルが扱えないか内容が壊れています"},
+      {"a file where the output folder goes", false,
+       "保存先のフォルダを作成できません (保存先のフォルダが見つかりません)"},
+  };
+  for (const auto& c : cases) {
+    BatchFolder s;
+    s.Image("a.png", 8, 8, 1);
+    if (c.damaged) testutil::WriteFile(s.dir / "in/a.png", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0});
+    testutil::WriteFile(s.dir / "blocker", {'x'});
+    const std::string bcs = s.Bcs(CNVCMD_FLIP_H, "*.bmp", 16, [&](BatCnvPrm& prm, std::string&) {
+      if (!c.damaged) prm.m_strOutFolder = s.dir / "blocker/out";
+    });
+    const testutil::CliRun r = testutil::RunCli("batch " + Quote(bcs));
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(std::string("[エラー] ") + c.says), std::string::npos) << c.name << "\n" << r.out;
+  }
 }
