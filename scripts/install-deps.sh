@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   imagemagick pngquant gifsicle libtiff-tools time libstb-dev
   fonts-noto-cjk xvfb xauth xdotool xclip x11-apps qt6-base-dev-tools
+  dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db bash-completion shared-mime-info
 )
 
 missing=()
