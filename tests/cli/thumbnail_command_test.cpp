@@ -17,14 +17,17 @@ using testutil::RunCli;
 
 bool HaveImageMagick() { return std::system("convert -version >/dev/null 2>&1") == 0; }
 
-// "FORMAT WxH ALPHA" as ImageMagick reads the file.
+// "FORMAT WxH ALPHA" as ImageMagick reads the file (ALPHA True or False; some versions say
+// Blend for True).
 std::string Identify(const std::string& path) {
   FILE* p = popen(("identify -format '%m %wx%h %A' " + Quote(path) + " 2>&1").c_str(), "r");
   if (!p) return "";
   char buf[256] = {};
   const size_t n = std::fread(buf, 1, sizeof(buf) - 1, p);
   pclose(p);
-  return std::string(buf, n);
+  std::string text(buf, n);
+  if (const size_t blend = text.find("Blend"); blend != std::string::npos) text.replace(blend, 5, "True");
+  return text;
 }
 
 // A QVF made by the tool from an ImageMagick picture.
@@ -49,7 +52,7 @@ TEST(CliThumbnail, FitsTheSizeKeepingShapeAndAlpha) {
       {"wide", "-size 200x100 gradient:red-blue", "64", "PNG 64x32 False"},
       {"tall", "-size 40x120 gradient:white-black -colors 16 PNG8:", "64", "PNG 21x64 False"},
       {"small", "-size 20x10 xc:green", "64", "PNG 20x10 False"},
-      {"alpha", "-size 100x100 xc:none -fill red -draw 'circle 50,50 50,20'", "50", "PNG 50x50 Blend"},
+      {"alpha", "-size 100x100 xc:none -fill red -draw 'circle 50,50 50,20'", "50", "PNG 50x50 True"},
       {"default", "-size 300x150 xc:orange", "", "PNG 128x64 False"},
   };
   for (const Case& c : cases) {

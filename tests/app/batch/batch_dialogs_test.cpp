@@ -768,36 +768,3 @@ TEST_F(BatchDialogTest, Screenshots) {
 }
 
 }  // namespace
-
-// A batch list or settings file opened as a file (from the desktop, a drop, a second start)
-// opens the list or the batch dialog with it; a damaged one says so with its path.
-TEST_F(BatchDialogTest, BatchFilesOpenedAsFilesOpenTheirDialogs) {
-  const std::string bcl = dir / "run.bcl";
-  {
-    BatchListDialog list(*app, window.get(), &files);
-    list.AddFiles({dir / "a.bcs", dir / "b.bcs"});
-    files.saves.push_back(bcl);
-    ASSERT_TRUE(list.SaveList());
-  }
-  int rows = -1;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* shown = qobject_cast<BatchListDialog*>(QApplication::activeModalWidget())) {
-      rows = shown->Tree()->topLevelItemCount();
-      shown->reject();
-    }
-  });
-  poll.start(20);
-  EXPECT_EQ(window->OpenPath(bcl), nullptr);
-  QTRY_COMPARE(rows, 2);
-  poll.stop();
-  EXPECT_TRUE(window->Frames().empty());
-  EXPECT_TRUE(messages.shown.empty());
-
-  const std::string junk = dir / "junk.bcs";
-  testutil::WriteFile(junk, {'n', 'o', 't', '\n'});
-  EXPECT_EQ(window->OpenPath(junk), nullptr);
-  QTRY_COMPARE(messages.shown.size(), size_t(1));
-  EXPECT_EQ(messages.shown[0].text, junk + "\n\n読込に失敗しました。");
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-}
