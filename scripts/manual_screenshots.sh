@@ -26,7 +26,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" "$1/palette.png" &
   pid=$!
   sleep 4
-  # The palette window is docked at the start.
+  # View menu > パレットウィンドウ.
+  xdotool mousemove 292 11 click 1; sleep 1
+  xdotool mousemove 357 101 click 1; sleep 1.5
   import -window root "$2/manual-palette.png"
   # Image menu > 減色設定 (the first item), File menu > 一括変換, Help menu > 目次.
   xdotool mousemove 150 11 click 1; sleep 0.8
