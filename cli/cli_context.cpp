@@ -25,13 +25,13 @@ CliContext::CliContext() : m_userSettings(UserStorePath()), m_profile(&m_userSet
   SetOpaqueAlpha(options.OpaqueAlpha());
   SetMaxImagePixels(options.ImageBudget());
   m_host.profile = &m_profile;
-  m_plugins = std::make_unique<CPluginMng>(paths::Join(paths::ExecutableDir(), "Plugins"), &m_messages);
+  m_plugins = std::make_unique<CPluginMng>(paths::PluginFolder(paths::ExecutableDir()), &m_messages);
   m_plugins->SetProgressIndicator(&m_progress);
   m_plugins->Scan(BuiltinPlugins(), &m_host, options.m_strSusieDir);
 }
 
 std::unique_ptr<CPluginMng> CliContext::MakePlugins() {
-  auto mng = std::make_unique<CPluginMng>(paths::Join(paths::ExecutableDir(), "Plugins"), &m_messages);
+  auto mng = std::make_unique<CPluginMng>(paths::PluginFolder(paths::ExecutableDir()), &m_messages);
   mng->Scan(BuiltinPlugins(), &m_host);
   return mng;
 }

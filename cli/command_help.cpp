@@ -87,6 +87,7 @@ const struct {
 const char* CommandHelp(const std::string& name) {
   if (name == "op") return OpCommandUsage();
   if (name == "palette") return PaletteCommandUsage();
+  if (name == "thumbnail") return ThumbnailCommandUsage();
   if (name == "reduce") {
     static const std::string text = ReduceHelpText();
     return text.c_str();

@@ -23,11 +23,13 @@ int CmdHistogram(CliContext& ctx, const std::vector<std::string>& args);
 int CmdCommonPalette(CliContext& ctx, const std::vector<std::string>& args);
 int CmdOp(CliContext& ctx, const std::vector<std::string>& args);
 int CmdPalette(CliContext& ctx, const std::vector<std::string>& args);
+int CmdThumbnail(CliContext& ctx, const std::vector<std::string>& args);
 
 // The help text of one command (for COMMAND --help), or null for an unknown command.
 const char* CommandHelp(const std::string& name);
 const char* OpCommandUsage();
 const char* PaletteCommandUsage();
+const char* ThumbnailCommandUsage();
 
 // Loads a file through the loaders, reporting a failure; true on success.
 class CImgInf;

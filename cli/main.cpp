@@ -45,6 +45,8 @@ const char kUsage[] =
     "  formats [--options]\n"
     "                     the loaders and savers with their patterns and capabilities; with\n"
     "                     --options every saver's settings with their ranges and defaults\n"
+    "  thumbnail IN OUT [--size N]\n"
+    "                     write a PNG picture of IN at most N x N pixels (default 128)\n"
     "  --version          print the version\n"
     "  --help             print this help; COMMAND --help prints the help of a command\n"
     "\n"
@@ -119,10 +121,16 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Command run;
-  } kCommands[] = {{"reduce", CmdReduce},  {"op", CmdOp},     {"convert", CmdConvert},
-                   {"batch", CmdBatch},    {"info", CmdInfo}, {"formats", CmdFormats},
-                   {"palette", CmdPalette}, {"histogram", CmdHistogram},
-                   {"common-palette", CmdCommonPalette}};
+  } kCommands[] = {{"reduce", CmdReduce},
+                   {"op", CmdOp},
+                   {"convert", CmdConvert},
+                   {"batch", CmdBatch},
+                   {"info", CmdInfo},
+                   {"formats", CmdFormats},
+                   {"palette", CmdPalette},
+                   {"histogram", CmdHistogram},
+                   {"common-palette", CmdCommonPalette},
+                   {"thumbnail", CmdThumbnail}};
   for (const auto& c : kCommands) {
     if (cmd != c.name) continue;
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {

@@ -20,6 +20,22 @@ std::string ExecutableDir() {
   return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string PluginFolder(const std::string& exeDir) {
+  const std::string beside = Join(exeDir, "Plugins");
+  if (IsFolder(beside)) return beside;
+  const std::string installed = Join(exeDir, "../lib/quovex/Plugins");
+  return IsFolder(installed) ? installed : beside;
+}
+
 std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;

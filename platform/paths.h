@@ -8,6 +8,11 @@ namespace paths {
 
 // The folder holding the running program, without a trailing slash.
 std::string ExecutableDir();
+// The folder of the Qvp modules for a program in `exeDir`: "Plugins" beside the program when
+// that folder exists (the build tree, a copied program folder), else lib/quovex/Plugins under
+// the installation prefix (`exeDir`/../lib/quovex/Plugins) when that exists, else "Plugins"
+// beside the program.
+std::string PluginFolder(const std::string& exeDir);
 // `folder` + "/" + `name`, without doubling the slash.
 std::string Join(const std::string& folder, const std::string& name);
 // Names of the regular files in a folder whose extension equals `ext` ignoring case, in the

@@ -12,6 +12,7 @@ packages=(
   imagemagick pngquant gifsicle libtiff-tools time libstb-dev libgdk-pixbuf2.0-bin
   fonts-noto-cjk xvfb xauth xdotool xclip x11-apps qt6-base-dev-tools
   parallel openssh-server openssh-client
+  dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db bash-completion shared-mime-info
 )
 
 missing=()

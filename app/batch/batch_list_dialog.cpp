@@ -144,8 +144,12 @@ void BatchListDialog::RemoveAll() {
 bool BatchListDialog::LoadList() {
   std::vector<std::string> paths;
   if (!m_files->AskOpenFiles(this, {BatchSettingsFolder(), "bcl", kBclFilter}, false, paths)) return false;
-  if (!m_list.Load(paths.front())) {
-    m_app.Messages().Show(paths.front() + "\n\n読込に失敗しました。", "", MSG_OK | MSG_ICONWARNING);
+  return LoadListFrom(paths.front());
+}
+
+bool BatchListDialog::LoadListFrom(const std::string& path) {
+  if (!m_list.Load(path)) {
+    m_app.Messages().Show(path + "\n\n読込に失敗しました。", "", MSG_OK | MSG_ICONWARNING);
     return false;
   }
   m_changed = false;

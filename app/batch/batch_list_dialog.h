@@ -36,6 +36,8 @@ class BatchListDialog : public QDialog {
   void RemoveSelected();
   void RemoveAll();
   bool LoadList();
+  // Reads the list from a file (opened from the desktop); a failure is shown with the path.
+  bool LoadListFrom(const std::string& path);
   bool SaveList();
   // Runs every entry in order (the "変換開始" button).
   void RunList();

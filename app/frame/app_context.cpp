@@ -25,10 +25,10 @@ AppPaths DefaultAppPaths() {
   AppPaths p;
   const std::string exeDir = paths::ExecutableDir();
   p.store = UserStorePath();
-  p.pluginFolder = paths::Join(exeDir, "Plugins");
+  p.pluginFolder = paths::PluginFolder(exeDir);
   // Beside the program in the build tree; in share/doc/quovex when installed.
-  p.helpFile = paths::Join(exeDir, "quovo.html");
-  const std::string installed = paths::Join(exeDir, "../share/doc/quovex/quovo.html");
+  p.helpFile = paths::Join(exeDir, "manual/index.html");
+  const std::string installed = paths::Join(exeDir, "../share/doc/quovex/manual/index.html");
   if (!FileExists(p.helpFile) && FileExists(installed)) p.helpFile = installed;
   return p;
 }

@@ -27,11 +27,11 @@ struct ImageOpMemory;
 struct AppPaths {
   std::string store;         // the per-user settings file ("" keeps the settings in memory)
   std::string pluginFolder;  // where Qvp modules are looked for
-  std::string helpFile;      // the local help file
+  std::string helpFile;      // the start page of the manual
 };
 
-// The default paths: the user's store, "Plugins" beside the program and the help file in the
-// installed documentation folder (or beside the program).
+// The default paths: the user's store, the modules' folder (paths::PluginFolder) and the help
+// file in the installed documentation folder (or beside the program).
 AppPaths DefaultAppPaths();
 
 class AppContext {

@@ -92,7 +92,30 @@ void CloseOnSignals(QWidget* window) {
 
 }  // namespace
 
+const char kUsage[] =
+    "Usage: quovo [OPTIONS] [FILE...]\n"
+    "Opens each FILE in a window of its own (a batch settings file .bcs or list .bcl opens the\n"
+    "batch dialog or list with it). When Quovo is already running for this user, the files are\n"
+    "handed to that program and this start ends.\n"
+    "\n"
+    "Options:\n"
+    "  --                 every later argument is a file, even when it starts with '-'\n"
+    "  -platform NAME     Qt's display platform (xcb, wayland, offscreen, ...)\n"
+    "  -display DISPLAY   the X display to use\n"
+    "  -style STYLE       Qt's widget style\n"
+    "  -qwindowgeometry GEOMETRY\n"
+    "                     the main window's size and place (WxH+X+Y)\n"
+    "  -v, --version      print the version\n"
+    "  -h, --help         print this help\n"
+    "\n"
+    "Exit status: 0 normal end, 1 the running Quovo did not take the files, 2 a file name that\n"
+    "cannot be handed over.\n";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-v")) {
     std::printf("quovo %s\n",
                 VersionText(QUOVEX_VERSION_MAJOR, QUOVEX_VERSION_MINOR, QUOVEX_VERSION_PATCH).c_str());

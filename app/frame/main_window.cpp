@@ -35,6 +35,7 @@
 #include "app/view/view_tool_input.h"
 #include "document/quovo_doc.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "shell/command_ids.h"
 #include "shell/handover.h"
 #include "shell/window_placement.h"
@@ -297,6 +298,14 @@ CQuovoDoc* MainWindow::OpenPath(const std::string& path) {
       m_mdi->setActiveSubWindow(f);
       return f->Document();
     }
+  }
+  // Batch settings files and lists open their dialogs, once the caller is done (a start with
+  // several files opens its images first; a drop returns at once).
+  const std::string ext = paths::ExtensionOf(absolute.substr(absolute.find_last_of('/') + 1));
+  if (paths::EqualsIgnoreCase(ext, "bcs") || paths::EqualsIgnoreCase(ext, "bcl")) {
+    const int id = paths::EqualsIgnoreCase(ext, "bcl") ? CMD_BATCH_LIST : CMD_BATCH;
+    QTimer::singleShot(0, this, [this, id, absolute] { RunBatchCommand(id, absolute); });
+    return nullptr;
   }
   CQuovoDoc* doc = m_app.Docs().OpenDocumentFile(path);
   if (!doc) {

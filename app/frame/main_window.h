@@ -20,6 +20,7 @@ class AppContext;
 class CommandActions;
 class CQuovoDoc;
 class ChildFrame;
+class HelpWindow;
 class ImageView;
 class InfoWindow;
 class PaletteWindow;
@@ -39,7 +40,8 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   ~MainWindow() override;
 
   // Opens a file as a document in a new child frame; null when it cannot be opened (the
-  // message has been shown).
+  // message has been shown). A batch settings file (.bcs) or list (.bcl) opens the batch
+  // dialog or the list with it instead, right after the call (null too).
   CQuovoDoc* OpenPath(const std::string& path);
   // A new child frame with a view of the document.
   ChildFrame* OpenFrame(CQuovoDoc& doc);
@@ -58,6 +60,10 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   CommandActions& Actions() const { return *m_actions; }
   InfoWindow* Info() const { return m_info; }
   PaletteWindow* Palette() const { return m_palette; }
+  // The help window, once the help has opened without a browser (else null).
+  HelpWindow* Help() const { return m_help; }
+  // Whether the help tries the desktop's browser first (on by default).
+  void SetHelpInBrowser(bool on) { m_helpInBrowser = on; }
   ToolWindow* Tools() const { return m_toolWindow; }
   StatusProgress* Progress() const { return m_progress; }
   AppContext& App() const { return m_app; }
@@ -115,8 +121,10 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   // Other and help menus.
   bool OnAppCommand(int id);
   bool OnUpdateAppCommand(int id, CmdUi& ui);
-  void RunBatchCommand(int id);
-  void RunBatchDialogs(int id);
+  // `file`: a batch settings file (CMD_BATCH) or list (CMD_BATCH_LIST) the dialog starts from
+  // (opened from the desktop or dropped); empty for the menu commands.
+  void RunBatchCommand(int id, const std::string& file = {});
+  void RunBatchDialogs(int id, const std::string& file);
 
   void UpdateWindowTitle();
   void BuildToolBars();
@@ -131,6 +139,8 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   StatusProgress* m_progress;
   InfoWindow* m_info;
   PaletteWindow* m_palette = nullptr;
+  HelpWindow* m_help = nullptr;  // made when the help first opens without a browser
+  bool m_helpInBrowser = true;
   ToolWindow* m_toolWindow;
   QToolBar* m_toolBars[3] = {};  // file, edit, view
   std::vector<QAction*> m_windowList;

@@ -1,9 +1,7 @@
 // The その他 and Help menus: options, plug-in list, help contents and the about box; and the
 // batch conversion commands of the File menu.
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QUrl>
 
 #include "app/batch/batch_list_dialog.h"
 #include "app/batch/batch_progress_dialog.h"
@@ -11,6 +9,7 @@
 #include "app/codecs/plugin_list_dialog.h"
 #include "app/frame/app_context.h"
 #include "app/frame/child_frame.h"
+#include "app/frame/help_window.h"
 #include "app/frame/main_window.h"
 #include "app/options/options_sheet.h"
 #include "batch/bat_cnv_prm.h"
@@ -63,25 +62,30 @@ BatchProgressDialog::PaletteSink CommonPaletteWindow(MainWindow& window) {
 
 // The batch dialogs are modal and a batch is never started inside another: a command that
 // arrives while one is open (from a nested event loop) does nothing.
-void MainWindow::RunBatchCommand(int id) {
+void MainWindow::RunBatchCommand(int id, const std::string& file) {
   if (m_app.BatchActive()) return;
   {
     BatchActiveScope active(m_app.BatchActive());
     UpdateCommands();
-    RunBatchDialogs(id);
+    RunBatchDialogs(id, file);
   }
   UpdateCommands();
 }
 
-void MainWindow::RunBatchDialogs(int id) {
+void MainWindow::RunBatchDialogs(int id, const std::string& file) {
   if (id == CMD_BATCH_LIST) {
     BatchListDialog dlg(m_app, this);
     dlg.SetPaletteSink(CommonPaletteWindow(*this));
+    if (!file.empty() && !dlg.LoadListFrom(file)) return;
     dlg.exec();
   } else {
     BatCnvPrm prm(m_app.BatchCommandEnv());
     prm.LoadAppDefault(&m_app.Store());
     prm.ResolveFilters(m_app.Plugins());
+    if (!file.empty() && !LoadBatchSettings(prm, file, m_app.Plugins())) {
+      m_app.Messages().Show(file + "\n\n読込に失敗しました。", "", MSG_OK | MSG_ICONWARNING);
+      return;
+    }
     BatchSetupDialog setup(m_app, prm, this);
     if (setup.exec() == QDialog::Accepted) {
       prm.SaveAppDefault(&m_app.Store());
@@ -108,7 +112,7 @@ bool MainWindow::OnAppCommand(int id) {
       if (help.empty() || !QFileInfo(QString::fromStdString(help)).isFile())
         m_app.Messages().Show(HelpMissingMessage(help), "", MSG_OK | MSG_ICONWARNING);
       else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(help)));
+        ShowHelpFile(QString::fromStdString(help), m_helpInBrowser, m_help, this);
       return true;
     }
     case CMD_APP_ABOUT: {

@@ -1,5 +1,7 @@
 // The application around the views: cancelling a load with Escape, dropped files, the
 // options and what their changes rebuild, what exit writes back, help, and the plug-in list.
+#include <fstream>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -9,10 +11,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
 #include "app/codecs/plugin_list_dialog.h"
+#include "app/frame/help_window.h"
 #include "app/frame/status_progress.h"
 #include "app/gui_fixture.h"
 #include "app/view/info_window.h"
@@ -171,6 +175,29 @@ TEST_F(ShellTest, HelpWithoutItsFileSaysWhereItLooked) {
   ClickMenu(CMD_HELP_CONTENTS);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, HelpMissingMessage(dir / "no-help.html"));
+}
+
+TEST_F(ShellTest, HelpWithoutABrowserShowsTheManualInTheHelpWindow) {
+  std::ofstream(dir / "no-help.html") << "<html><head><meta charset=\"utf-8\"><title>目次ページ</title></head>"
+                                         "<body><a href=\"second.html\">次のページ</a></body></html>";
+  std::ofstream(dir / "second.html") << "<html><head><meta charset=\"utf-8\"><title>二ページ目</title></head>"
+                                        "<body>本文</body></html>";
+  window->SetHelpInBrowser(false);
+  ClickMenu(CMD_HELP_CONTENTS);
+  EXPECT_TRUE(messages.shown.empty());
+  HelpWindow* help = window->Help();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->windowTitle(), QStringLiteral("目次ページ"));
+  EXPECT_TRUE(help->Browser()->toPlainText().contains(QStringLiteral("次のページ")));
+  // Links between pages stay in the window, with the way back.
+  help->Browser()->setSource(QUrl::fromLocalFile(QString::fromStdString(dir / "second.html")));
+  EXPECT_EQ(help->windowTitle(), QStringLiteral("二ページ目"));
+  EXPECT_TRUE(help->Browser()->isBackwardAvailable());
+  // The command again shows the same window at the start page.
+  ClickMenu(CMD_HELP_CONTENTS);
+  EXPECT_EQ(window->Help(), help);
+  EXPECT_EQ(help->windowTitle(), QStringLiteral("目次ページ"));
 }
 
 TEST_F(ShellTest, PluginListShowsPluginsProcessesAndTheirButtons) {
