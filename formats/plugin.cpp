@@ -10,6 +10,7 @@
 #include "formats/qvp_file.h"
 #include "formats/qvp_image.h"
 #include "formats/qvp_setting_if.h"
+#include "formats/save_companions.h"
 #include "model/img_inf.h"
 #include "platform/atomic_file.h"
 #include "platform/dyn_module.h"
@@ -244,13 +245,31 @@ int CPluginQvp::Save(CPluginMng& mng, const std::string& path, const CImgInf& mo
     QvpFreeImage(&record.image);
     return PIRC_FILE;
   }
+  // A built-in saver learns the target's name and may write companion files, committed
+  // before the target and put back when the target cannot be committed.
+  SaveCompanions companions;
+  BuiltinHost* host = m_type == kBuiltin ? static_cast<BuiltinHost*>(m_module) : nullptr;
+  if (host) {
+    host->saveTarget = path;
+    host->companions = &companions;
+  }
   r = m_fn.FileSaveExec(&record, file.get());
+  if (host) {
+    host->saveTarget.clear();
+    host->companions = nullptr;
+  }
   QvpFreeImage(&record.image);
-  if (r == QVP_OK && !guard.Commit()) {
+  if (r != QVP_OK) return QvpToHostCode(r);
+  if (!companions.Commit()) {
+    mng.m_lastFileError = companions.Error();
+    return PIRC_FILE;
+  }
+  if (!guard.Commit()) {
+    companions.Rollback();
     mng.m_lastFileError = guard.Error();
     return PIRC_FILE;
   }
-  return QvpToHostCode(r);
+  return PIRC_OK;
 }
 
 void CPluginQvp::ShowAbout(QvpWindow* parent) {
