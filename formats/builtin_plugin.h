@@ -3,12 +3,9 @@
 // and external plug-ins through one code path.
 #pragma once
 
-#include <string>
-
 #include "formats/qvp.h"
 
 class CProfile;
-class SaveCompanions;
 struct BuiltinDialogs;
 
 struct BuiltinPluginDesc {
@@ -25,11 +22,6 @@ struct BuiltinHost {
   CProfile* profile = nullptr;
   // The options dialogs the GUI supplies (formats/builtin_dialogs.h); null: none are shown.
   const BuiltinDialogs* dialogs = nullptr;
-  // Set by the host for the length of one save exec: the file the user named (the file block
-  // names the temporary file that replaces it) and the further files a saver may write beside
-  // it, which the host commits together with it (formats/save_companions.h).
-  std::string saveTarget;
-  SaveCompanions* companions = nullptr;
 };
 
 inline BuiltinHost* BuiltinHostOf(const QvpProcess* record) {

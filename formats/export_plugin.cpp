@@ -8,6 +8,7 @@
 #include "formats/export_c_source.h"
 #include "formats/export_encode.h"
 #include "formats/export_tiles.h"
+#include "formats/plugin.h"
 #include "formats/save_companions.h"
 #include "platform/paths.h"
 
@@ -30,13 +31,15 @@ const QvpProcInfo kProcs[] = {
 
 enum Output { kAuto = 0, kLvgl9 = 1, kLvgl8 = 2, kPlainC = 3, kRaw = 4, kTiles = 5 };
 
-// Shows why the target cannot hold the image and refuses the save.
+// Shows why the target cannot hold the image and refuses the save. The code is the one whose
+// host message says only that an error stopped the work ("not supported" would be reported
+// as a damaged image, which it is not).
 int Refuse(QvpProcess* record, const std::string& target, const std::string& why) {
   QvpConnect* c = record->connect;
   if (c && c->parentWindow && c->parentWindow->MessageBox)
     c->parentWindow->MessageBox(c->parentWindow->context, (target + "\n\n" + why).c_str(), kName,
                                 QVP_MB_OK | QVP_MB_ICONERROR);
-  return QVP_ERR_DATA;
+  return QVP_ERR_PARAM;
 }
 
 std::string Lower(std::string s) {
@@ -91,7 +94,8 @@ bool WriteBytes(const char* path, const std::string& bytes) {
 
 }  // namespace
 
-int ExportSave(QvpProcess* record, const char* path, const std::string& target, const ExportSettings& s) {
+int ExportSave(QvpProcess* record, const char* path, const std::string& target, SaveCompanions* companions,
+               const ExportSettings& s) {
   const std::string name = target.substr(target.find_last_of('/') + 1);
   const std::string ext = Lower(paths::ExtensionOf(name));
   const std::string title = ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1);
@@ -174,12 +178,11 @@ int ExportSave(QvpProcess* record, const char* path, const std::string& target, 
     return codec::Cancelled(record, 100) ? QVP_ERR_CANCEL : QVP_OK;
   }
   // Side files beside the target: "<name>.map.bin" and "<name>.pal.bin".
-  BuiltinHost* host = BuiltinHostOf(record);
   const bool sides = !map.empty() || !palette.empty();
-  if (sides && (!host || !host->companions)) return QVP_ERR_PARAM;
+  if (sides && !companions) return QVP_ERR_PARAM;
   const std::string stem = target.substr(0, target.size() - name.size()) + title;
-  if (!map.empty() && !host->companions->Add(stem + ".map.bin", map)) return QVP_ERR_FILE;
-  if (!palette.empty() && !host->companions->Add(stem + ".pal.bin", palette)) return QVP_ERR_FILE;
+  if (!map.empty() && !companions->Add(stem + ".map.bin", map)) return QVP_ERR_FILE;
+  if (!palette.empty() && !companions->Add(stem + ".pal.bin", palette)) return QVP_ERR_FILE;
   if (!WriteBytes(path, std::string(data.begin(), data.end()))) return QVP_ERR_FILE;
   return codec::Cancelled(record, 100) ? QVP_ERR_CANCEL : QVP_OK;
 }
@@ -204,9 +207,12 @@ extern "C" int ExportSaveOptions(QvpProcess* record, const QvpFile* file) {
 
 extern "C" int ExportSaveExec(QvpProcess* record, const QvpFile* file) {
   if (!record || !file || record->id != kExportSaverId) return QVP_ERR_PARAM;
-  const BuiltinHost* host = BuiltinHostOf(record);
-  const std::string target = host && !host->saveTarget.empty() ? host->saveTarget : std::string(file->path);
-  return ExportSave(record, file->path, target, codec::ProfileSettings(record, kExportSection, kExportSettingKeys));
+  // The host runs a built-in saver with its process record, which tells the target's name.
+  const CPiPrcQvp* process = CPiPrcQvp::FromRecord(record);
+  const std::string target =
+      process && !process->m_saveTarget.empty() ? process->m_saveTarget : std::string(file->path);
+  return ExportSave(record, file->path, target, process ? process->m_companions : nullptr,
+                    codec::ProfileSettings(record, kExportSection, kExportSettingKeys));
 }
 
 extern "C" int ExportSettingGet(QvpProcess* record, QvpSettingIf* accessor) {

@@ -6,6 +6,8 @@
 #include "formats/builtin_plugin.h"
 #include "formats/codec_common.h"
 
+class SaveCompanions;
+
 extern const BuiltinPluginDesc kExportPlugin;
 
 inline constexpr int32_t kExportSaverId = 0x7FFF0011;
@@ -47,5 +49,7 @@ inline constexpr const char* kExportValueNames[] = {
 };
 
 // Saves the record's picture with the given settings. `target` is the file the user named
-// (the symbol name and the side files come from it); `path` is where the main output goes.
-int ExportSave(QvpProcess* record, const char* path, const std::string& target, const ExportSettings& settings);
+// (the symbol name and the side files come from it); `path` is where the main output goes;
+// side files are handed to `companions` (without them only outputs of one file are written).
+int ExportSave(QvpProcess* record, const char* path, const std::string& target, SaveCompanions* companions,
+               const ExportSettings& settings);

@@ -248,16 +248,13 @@ int CPluginQvp::Save(CPluginMng& mng, const std::string& path, const CImgInf& mo
   // A built-in saver learns the target's name and may write companion files, committed
   // before the target and put back when the target cannot be committed.
   SaveCompanions companions;
-  BuiltinHost* host = m_type == kBuiltin ? static_cast<BuiltinHost*>(m_module) : nullptr;
-  if (host) {
-    host->saveTarget = path;
-    host->companions = &companions;
+  if (m_type == kBuiltin) {
+    process.m_saveTarget = path;
+    process.m_companions = &companions;
   }
   r = m_fn.FileSaveExec(&record, file.get());
-  if (host) {
-    host->saveTarget.clear();
-    host->companions = nullptr;
-  }
+  process.m_saveTarget.clear();
+  process.m_companions = nullptr;
   QvpFreeImage(&record.image);
   if (r != QVP_OK) return QvpToHostCode(r);
   if (!companions.Commit()) {

@@ -428,7 +428,7 @@ TEST_F(ExportSaver, RefusesWhatTheTargetCannotHoldAndWritesNothing) {
     const CImgInf img = c.direct ? testutil::DirectImage(c.w, c.h) : Palette(c.w, c.h, 8);
     const std::string path = dir / c.file;
     testutil::WriteFile(path, {1, 2, 3});
-    EXPECT_EQ(Save(c.file, img), PIRC_BROKEN) << c.file;
+    EXPECT_EQ(Save(c.file, img), PIRC_ERROR) << c.file;
     ASSERT_FALSE(messages.shown.empty()) << c.file;
     EXPECT_NE(messages.shown[0].text.find(c.says), std::string::npos) << messages.shown[0].text;
     EXPECT_NE(messages.shown[0].text.find(path), std::string::npos) << messages.shown[0].text;
