@@ -57,6 +57,7 @@ std::vector<BuiltinSaverSettings> MakeTables() {
       {kPngSaverId, "Plugins\\png", KeysOf(kPngSettingKeys, kPng)},
       {kTiffSaverId, "Plugins\\tiff", KeysOf(kTiffSettingKeys, kTiff)},
       {kExportSaverId, kExportSection, KeysOf(kExportSettingKeys, kExport, kExportValueNames)},
+      {kExportBinSaverId, kExportSection, KeysOf(kExportSettingKeys, kExport, kExportValueNames)},
   };
 }
 
@@ -120,7 +121,8 @@ uint32_t BuiltinSaverKeptCaps(int32_t saverId, const CProfile* profile, uint32_t
       break;
     case kBmpSaverId: keepsAlpha = direct && Current(profile, *table, kBmpKeyHeaderType) == BMPHDR_V4; break;
     case kTiffSaverId: keepsAlpha = direct; break;
-    case kExportSaverId: {
+    case kExportSaverId:
+    case kExportBinSaverId: {
       // Alpha survives in LVGL descriptors (palette or pixel alpha) and in the 32- and 16-bit
       // ARGB colour formats; every bank only when all banks are written.
       const int format = Current(profile, *table, "Format");

@@ -25,7 +25,9 @@ const QvpPluginInfo kInfo = {QVP_VERSION, kName, kAbout, {}};
 const QvpProcInfo kProcs[] = {
     {QVP_KIND_SAVE, kExportSaverId, "C配列・バイナリエクスポート",
      QVPCAP_DIR | QVPCAP_IDX | QVPCAP_MULTIBNK | QVPCAP_ALPHA | PICAP_OPTIONS, {},
-     "C source / raw binary", "*.c;*.h;*.bin", {}},
+     "C source", "*.c;*.h", {}},
+    {QVP_KIND_SAVE, kExportBinSaverId, "バイナリエクスポート",
+     QVPCAP_DIR | QVPCAP_IDX | QVPCAP_MULTIBNK | QVPCAP_ALPHA | PICAP_OPTIONS, {}, "Raw binary", "*.bin", {}},
     {0, 0, nullptr, 0, {}, nullptr, nullptr, {}},
 };
 
@@ -200,13 +202,17 @@ extern "C" void ExportDisconnectProc(QvpProcess*) {}
 extern "C" void ExportDisconnect(QvpConnect*) {}
 extern "C" void ExportAbout(QvpConnect* connect) { codec::ShowAbout(connect, kName, kAbout); }
 
+bool IsExportSaver(const QvpProcess* record) {
+  return record && (record->id == kExportSaverId || record->id == kExportBinSaverId);
+}
+
 extern "C" int ExportSaveOptions(QvpProcess* record, const QvpFile* file) {
-  if (!record || record->id != kExportSaverId) return QVP_ERR_PARAM;
+  if (!IsExportSaver(record)) return QVP_ERR_PARAM;
   return codec::AskOptions(record, file, kExportSection, kExportSettingKeys);
 }
 
 extern "C" int ExportSaveExec(QvpProcess* record, const QvpFile* file) {
-  if (!record || !file || record->id != kExportSaverId) return QVP_ERR_PARAM;
+  if (!IsExportSaver(record) || !file) return QVP_ERR_PARAM;
   // The host runs a built-in saver with its process record, which tells the target's name.
   const CPiPrcQvp* process = CPiPrcQvp::FromRecord(record);
   const std::string target =
@@ -216,10 +222,12 @@ extern "C" int ExportSaveExec(QvpProcess* record, const QvpFile* file) {
 }
 
 extern "C" int ExportSettingGet(QvpProcess* record, QvpSettingIf* accessor) {
-  return codec::SettingGet(record, accessor, kExportSaverId, kExportSection, kExportSettingKeys);
+  if (!IsExportSaver(record)) return QVP_ERR_PARAM;
+  return codec::SettingGet(record, accessor, record->id, kExportSection, kExportSettingKeys);
 }
 extern "C" int ExportSettingSet(QvpProcess* record, QvpSettingIf* accessor) {
-  return codec::SettingSet(record, accessor, kExportSaverId, kExportSection, kExportSettingKeys);
+  if (!IsExportSaver(record)) return QVP_ERR_PARAM;
+  return codec::SettingSet(record, accessor, record->id, kExportSection, kExportSettingKeys);
 }
 
 }  // namespace

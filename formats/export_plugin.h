@@ -10,7 +10,11 @@ class SaveCompanions;
 
 extern const BuiltinPluginDesc kExportPlugin;
 
+// Two savers of one plug-in sharing their settings: C source (*.c, *.h) and raw binaries
+// (*.bin), so that a batch run, which names its outputs by the saver's first pattern, can
+// write either.
 inline constexpr int32_t kExportSaverId = 0x7FFF0011;
+inline constexpr int32_t kExportBinSaverId = 0x7FFF0012;
 inline constexpr char kExportSection[] = "Plugins\\export";
 
 // The saver's settings (profile section "Plugins\export").

@@ -352,7 +352,8 @@ bool AskCodecOptions(QWidget* parent, CodecOptionsRequest& request) {
     case kJpegSaverId: return AskJpeg(parent, request);
     case kPngSaverId: return AskPng(parent, request);
     case kTiffSaverId: return AskTiff(parent, request.values);
-    case kExportSaverId: return AskExport(parent, request.values);
+    case kExportSaverId:
+    case kExportBinSaverId: return AskExport(parent, request.values);
     case kPicSaverId:
       return AskOneCheck(parent, request.values, "picSaveOptions", "PICフォーマット保存設定", "圧縮",
                          "RLE圧縮を行う(&C)", "Compress", 1);

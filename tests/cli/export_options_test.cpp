@@ -81,6 +81,22 @@ TEST_F(CliExport, BadValuesAreRefusedWithTheValidOnes) {
   EXPECT_TRUE(Contains(list.out, "NAME.pal.bin")) << list.out;
 }
 
+TEST_F(CliExport, BatchWritesEitherSaversFiles) {
+  std::filesystem::create_directory(dir / "in");
+  std::filesystem::copy_file(pal, dir / "in/a.png");
+  for (const char* format : {"bin", "c"}) {
+    const std::string bcs = dir / (std::string(format) + ".bcs");
+    const std::string out = dir / ("out-" + std::string(format));
+    auto r = Cli("batch --write " + Quote(bcs) + " --command 0 --in " + Quote(dir / "in") + " --out " + Quote(out) +
+                 " --out-format " + format);
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = Cli("batch " + Quote(bcs) + " --quiet");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(out + "/a." + format)) << format;
+  }
+  EXPECT_EQ(testutil::ReadFile(dir / "out-bin/a.pal.bin").size(), 32u);
+}
+
 TEST_F(CliExport, SettingsFileOutputSection) {
   const std::string ini = "[BatchConvertSettings\\OutputPluginSettings]\nFormat=5\nTiles=1\n";
   testutil::WriteFile(dir / "s.bcs", std::vector<uint8_t>(ini.begin(), ini.end()));

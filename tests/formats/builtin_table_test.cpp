@@ -34,14 +34,14 @@ TEST(BuiltinTable, TenPluginsInOrder) {
     EXPECT_EQ(mng.Plugin(p)->m_type, CPlugin::kBuiltin);
   }
   // Process ids run from 0x7FFF0000 in table order, the PSD plug-in a loader only, the export
-  // plug-in a saver only.
+  // plug-in two savers.
   int32_t id = 0x7FFF0000;
   for (int p = 0; p < 10; ++p)
     for (int k = 0; k < mng.Plugin(p)->ProcessCount(); ++k)
       EXPECT_EQ(mng.FindBuiltinProcess(id++), p * 65536 + k);
-  EXPECT_EQ(id, 0x7FFF0012);
+  EXPECT_EQ(id, 0x7FFF0013);
   EXPECT_EQ(mng.CountOf(kKindLoad), 9);
-  EXPECT_EQ(mng.CountOf(kKindSave), 9);
+  EXPECT_EQ(mng.CountOf(kKindSave), 10);
 }
 
 TEST(BuiltinTable, NewCodecEntries) {

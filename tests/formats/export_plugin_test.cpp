@@ -78,11 +78,15 @@ class ExportSaver : public ::testing::Test {
     host.profile = &profile;
     ASSERT_EQ(mng.Scan({&kExportPlugin}, &host), 1);
     saver = mng.FindBuiltinProcess(kExportSaverId);
+    binSaver = mng.FindBuiltinProcess(kExportBinSaverId);
     ASSERT_GE(saver, 0);
+    ASSERT_GE(binSaver, 0);
   }
   void Set(const char* key, int value) { root.SetInt(kExportSection, key, value); }
+  // Saves through the saver of the extension: C source or raw binary.
   int Save(const std::string& name, const CImgInf& img) {
-    return mng.Save(dir / name, img, false, saver, 0, 0);
+    const bool bin = name.size() > 4 && name.compare(name.size() - 4, 4, ".bin") == 0;
+    return mng.Save(dir / name, img, false, bin ? binSaver : saver, 0, 0);
   }
   // Compiles the generated source and a program that prints `arrays` (name and byte size)
   // after the width and height lines given by `sizeExpr`; returns the printed lines.
@@ -125,6 +129,7 @@ class ExportSaver : public ::testing::Test {
   ScriptedMessageBox messages;
   CPluginMng mng{"", &messages};
   int saver = -1;
+  int binSaver = -1;
 };
 
 // A palette image of `colours` colours whose pixels use all of them, with distinct alphas.
