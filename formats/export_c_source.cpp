@@ -48,7 +48,8 @@ std::string PlainCSource(const std::string& symbol, bool isHeader, int width, in
   return text + Closing(symbol, isHeader);
 }
 
-bool BuildLvgl(const Picture& picture, int version, int format, int bits, LvglImage& out, std::string& error) {
+bool BuildLvgl(const Picture& picture, int version, int format, int bits, LvglImage& out,
+               std::string& error) {
   out = LvglImage{};
   const bool v9 = version == 9;
   const int maxSide = v9 ? 65535 : 2047;
@@ -58,7 +59,8 @@ bool BuildLvgl(const Picture& picture, int version, int format, int bits, LvglIm
             std::to_string(picture.height);
     return false;
   }
-  if (format == kLvglAuto) format = picture.indexed ? kLvglIndexed : picture.alpha ? kLvglArgb8888 : kLvglRgb565;
+  if (format == kLvglAuto)
+    format = picture.indexed ? kLvglIndexed : picture.alpha ? kLvglArgb8888 : kLvglRgb565;
   const size_t w = size_t(picture.width);
   uint8_t px[4];
   auto eachPixel = [&](auto&& fn) {
@@ -80,7 +82,8 @@ bool BuildLvgl(const Picture& picture, int version, int format, int bits, LvglIm
                 "-bit indices hold at most " + std::to_string(1 << bits);
         return false;
       }
-      out.cf = v9 ? "LV_COLOR_FORMAT_I" + std::to_string(bits) : "LV_IMG_CF_INDEXED_" + std::to_string(bits) + "BIT";
+      out.cf = v9 ? "LV_COLOR_FORMAT_I" + std::to_string(bits)
+                  : "LV_IMG_CF_INDEXED_" + std::to_string(bits) + "BIT";
       out.stride = int((w * size_t(bits) + 7) / 8);
       out.data = LvglPalette(picture, picture.bank, bits);
       const std::vector<uint8_t> packed = PackIndices(picture, bits, false);
@@ -124,7 +127,8 @@ bool LvglSource(const Picture& picture, int version, int format, int bits, bool 
   const bool v9 = version == 9;
   text = Opening(symbol, isHeader, comment);
   text +=
-      "#if defined(LV_LVGL_H_INCLUDE_SIMPLE)\n#include \"lvgl.h\"\n#else\n#include \"lvgl/lvgl.h\"\n#endif\n\n";
+      "#if defined(LV_LVGL_H_INCLUDE_SIMPLE)\n#include \"lvgl.h\"\n#else\n#include "
+      "\"lvgl/lvgl.h\"\n#endif\n\n";
   text += CArray(symbol + "_map", image.data, isHeader);
   const std::string storage = isHeader ? "static const " : "const ";
   text += "\n" + storage + (v9 ? "lv_image_dsc_t " : "lv_img_dsc_t ") + symbol + " = {\n";

@@ -58,7 +58,8 @@ void AppendColour(std::vector<uint8_t>& out, const uint8_t rgba[4], int colour) 
 std::vector<uint8_t> EncodeBank(const Picture& picture, int bank, int colour) {
   std::vector<uint8_t> out;
   if (bank < 0 || size_t(bank) >= picture.banks.size()) return out;
-  for (int i = 0; i < picture.entries; ++i) AppendColour(out, &picture.banks[size_t(bank)][size_t(i) * 4], colour);
+  for (int i = 0; i < picture.entries; ++i)
+    AppendColour(out, &picture.banks[size_t(bank)][size_t(i) * 4], colour);
   return out;
 }
 
@@ -97,11 +98,11 @@ std::vector<uint8_t> PackIndices(const Picture& picture, int bits, bool lsbFirst
 
 std::string SymbolName(const std::string& title) {
   static const char* const kKeywords[] = {
-      "auto",     "break",  "case",    "char",   "const",    "continue", "default",  "do",
-      "double",   "else",   "enum",    "extern", "float",    "for",      "goto",     "if",
-      "inline",   "int",    "long",    "register", "restrict", "return", "short",    "signed",
-      "sizeof",   "static", "struct",  "switch", "typedef",  "union",    "unsigned", "void",
-      "volatile", "while",  "bool",    "true",   "false",    "_Bool",    "_Complex", "_Imaginary"};
+      "auto",     "break",  "case",   "char",     "const",    "continue", "default",  "do",
+      "double",   "else",   "enum",   "extern",   "float",    "for",      "goto",     "if",
+      "inline",   "int",    "long",   "register", "restrict", "return",   "short",    "signed",
+      "sizeof",   "static", "struct", "switch",   "typedef",  "union",    "unsigned", "void",
+      "volatile", "while",  "bool",   "true",     "false",    "_Bool",    "_Complex", "_Imaginary"};
   std::string s;
   for (char c : title) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';

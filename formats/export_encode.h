@@ -59,8 +59,8 @@ std::string SymbolName(const std::string& title);
 
 // One named byte array of an output.
 struct Blob {
-  std::string suffix;  // appended to the symbol name in C text ("", "_palette", ...)
-  std::string sideExt; // the side file's ending beside a binary output (".pal.bin", ...)
+  std::string suffix;   // appended to the symbol name in C text ("", "_palette", ...)
+  std::string sideExt;  // the side file's ending beside a binary output (".pal.bin", ...)
   std::vector<uint8_t> bytes;
 };
 

@@ -17,17 +17,29 @@ namespace {
 using namespace exporter;
 
 const char kName[] = "C配列・バイナリエクスポートプラグイン(ビルトイン)";
-const char kAbout[] = "C配列・バイナリエクスポートプラグイン(ビルトイン) Ver 1.00\n"
-                      "C source (arrays, LVGL image descriptors), raw binaries and 8 x 8 tiles";
+const char kAbout[] =
+    "C配列・バイナリエクスポートプラグイン(ビルトイン) Ver 1.00\n"
+    "C source (arrays, LVGL image descriptors), raw binaries and 8 x 8 tiles";
 
 const QvpPluginInfo kInfo = {QVP_VERSION, kName, kAbout, {}};
 
 const QvpProcInfo kProcs[] = {
-    {QVP_KIND_SAVE, kExportSaverId, "C配列・バイナリエクスポート",
-     QVPCAP_DIR | QVPCAP_IDX | QVPCAP_MULTIBNK | QVPCAP_ALPHA | PICAP_OPTIONS, {},
-     "C source", "*.c;*.h", {}},
-    {QVP_KIND_SAVE, kExportBinSaverId, "バイナリエクスポート",
-     QVPCAP_DIR | QVPCAP_IDX | QVPCAP_MULTIBNK | QVPCAP_ALPHA | PICAP_OPTIONS, {}, "Raw binary", "*.bin", {}},
+    {QVP_KIND_SAVE,
+     kExportSaverId,
+     "C配列・バイナリエクスポート",
+     QVPCAP_DIR | QVPCAP_IDX | QVPCAP_MULTIBNK | QVPCAP_ALPHA | PICAP_OPTIONS,
+     {},
+     "C source",
+     "*.c;*.h",
+     {}},
+    {QVP_KIND_SAVE,
+     kExportBinSaverId,
+     "バイナリエクスポート",
+     QVPCAP_DIR | QVPCAP_IDX | QVPCAP_MULTIBNK | QVPCAP_ALPHA | PICAP_OPTIONS,
+     {},
+     "Raw binary",
+     "*.bin",
+     {}},
     {0, 0, nullptr, 0, {}, nullptr, nullptr, {}},
 };
 
@@ -113,14 +125,14 @@ int ExportSave(QvpProcess* record, const char* path, const std::string& target, 
   if (s.bits != 0 && s.bits != 1 && s.bits != 2 && s.bits != 4 && s.bits != 8)
     return Refuse(record, target, "indices take 1, 2, 4 or 8 bits, not " + std::to_string(s.bits));
   const std::string symbol = SymbolName(title);
-  const std::string comment = name + ": " + std::to_string(p.width) + " x " + std::to_string(p.height) +
-                              ", written by Quovo";
+  const std::string comment =
+      name + ": " + std::to_string(p.width) + " x " + std::to_string(p.height) + ", written by Quovo";
   std::string error;
   std::string text;
 
   if (format == kLvgl9 || format == kLvgl8) {
-    if (!LvglSource(p, format == kLvgl9 ? 9 : 8, s.lvgl, s.bits, s.banks != 0, symbol, ext == "h", comment, text,
-                    error))
+    if (!LvglSource(p, format == kLvgl9 ? 9 : 8, s.lvgl, s.bits, s.banks != 0, symbol, ext == "h", comment,
+                    text, error))
       return Refuse(record, target, error);
     if (!WriteBytes(path, text)) return QVP_ERR_FILE;
     return codec::Cancelled(record, 100) ? QVP_ERR_CANCEL : QVP_OK;

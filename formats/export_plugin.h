@@ -19,7 +19,7 @@ inline constexpr char kExportSection[] = "Plugins\\export";
 
 // The saver's settings (profile section "Plugins\export").
 struct ExportSettings {
-  int format;    // 0 by the extension (.c/.h plain C, .bin raw), 1 LVGL v9, 2 LVGL v8, 3 plain C, 4 raw, 5 tiles
+  int format;    // 0 by the extension (.c/.h C, .bin raw), 1 LVGL 9, 2 LVGL 8, 3 C, 4 raw, 5 tiles
   int lvgl;      // LVGL colour format (exporter::LvglFormat)
   int bits;      // bits per index: 0 the fewest that hold the palette, else 1, 2, 4 or 8
   int bitOrder;  // 0 the leftmost pixel in the high bits, 1 in the low bits
@@ -31,10 +31,10 @@ struct ExportSettings {
 };
 
 inline constexpr codec::SettingKey<ExportSettings> kExportSettingKeys[] = {
-    {"Format", &ExportSettings::format, 0, 0, 5},   {"LvglFormat", &ExportSettings::lvgl, 0, 0, 6},
-    {"Bits", &ExportSettings::bits, 0, 0, 8},       {"BitOrder", &ExportSettings::bitOrder, 0, 0, 1},
-    {"Colour", &ExportSettings::colour, 0, 0, 5},   {"Output", &ExportSettings::output, 0, 0, 1},
-    {"Banks", &ExportSettings::banks, 0, 0, 1},     {"Tiles", &ExportSettings::tiles, 0, 0, 3},
+    {"Format", &ExportSettings::format, 0, 0, 5}, {"LvglFormat", &ExportSettings::lvgl, 0, 0, 6},
+    {"Bits", &ExportSettings::bits, 0, 0, 8},     {"BitOrder", &ExportSettings::bitOrder, 0, 0, 1},
+    {"Colour", &ExportSettings::colour, 0, 0, 5}, {"Output", &ExportSettings::output, 0, 0, 1},
+    {"Banks", &ExportSettings::banks, 0, 0, 1},   {"Tiles", &ExportSettings::tiles, 0, 0, 3},
     {"Mirror", &ExportSettings::mirror, 1, 0, 1},
 };
 

@@ -75,8 +75,9 @@ bool BuildTiles(const Picture& picture, int layout, bool mirrors, TileSet& out, 
           const int group = bits == 8 ? 0 : index >> bits;
           if (palette >= 0 && group != palette) {
             error = "the tile at (" + std::to_string(tx * 8) + ", " + std::to_string(ty * 8) +
-                    ") uses colours of palettes " + std::to_string(palette) + " and " + std::to_string(group) +
-                    " (groups of " + std::to_string(1 << bits) + " entries); a tile takes one palette";
+                    ") uses colours of palettes " + std::to_string(palette) + " and " +
+                    std::to_string(group) + " (groups of " + std::to_string(1 << bits) +
+                    " entries); a tile takes one palette";
             return false;
           }
           palette = group;

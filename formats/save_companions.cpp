@@ -11,7 +11,7 @@
 
 struct SaveCompanions::Entry {
   AtomicFileWriter writer;
-  std::string final;       // the file replaced (links followed)
+  std::string final;  // the file replaced (links followed)
   bool existed = false;
   std::vector<uint8_t> old;  // its content before the save
   bool committed = false;

@@ -18,7 +18,9 @@ namespace {
 
 using testutil::Quote;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 class CliExport : public ::testing::Test {
  protected:
@@ -27,8 +29,9 @@ class CliExport : public ::testing::Test {
     BuiltinHost host;
     CPluginMng mng(dir / "Plugins");
     mng.Scan(BuiltinPlugins(), &host);
-    ASSERT_EQ(mng.Save(pal, testutil::PaletteImage(16, 8, 16), false, mng.FindBuiltinProcess(kPngSaverId), 0, 0),
-              PIRC_OK);
+    ASSERT_EQ(
+        mng.Save(pal, testutil::PaletteImage(16, 8, 16), false, mng.FindBuiltinProcess(kPngSaverId), 0, 0),
+        PIRC_OK);
   }
   testutil::CliRun Cli(const std::string& args) {
     return testutil::RunCli(args, "XDG_CONFIG_HOME=" + Quote(config));
@@ -87,8 +90,8 @@ TEST_F(CliExport, BatchWritesEitherSaversFiles) {
   for (const char* format : {"bin", "c"}) {
     const std::string bcs = dir / (std::string(format) + ".bcs");
     const std::string out = dir / ("out-" + std::string(format));
-    auto r = Cli("batch --write " + Quote(bcs) + " --command 0 --in " + Quote(dir / "in") + " --out " + Quote(out) +
-                 " --out-format " + format);
+    auto r = Cli("batch --write " + Quote(bcs) + " --command 0 --in " + Quote(dir / "in") + " --out " +
+                 Quote(out) + " --out-format " + format);
     ASSERT_EQ(r.status, 0) << r.out;
     r = Cli("batch " + Quote(bcs) + " --quiet");
     ASSERT_EQ(r.status, 0) << r.out;
@@ -100,7 +103,8 @@ TEST_F(CliExport, BatchWritesEitherSaversFiles) {
 TEST_F(CliExport, SettingsFileOutputSection) {
   const std::string ini = "[BatchConvertSettings\\OutputPluginSettings]\nFormat=5\nTiles=1\n";
   testutil::WriteFile(dir / "s.bcs", std::vector<uint8_t>(ini.begin(), ini.end()));
-  const auto r = Cli("convert " + Quote(pal) + " " + Quote(dir / "t.bin") + " --options-from " + Quote(dir / "s.bcs"));
+  const auto r =
+      Cli("convert " + Quote(pal) + " " + Quote(dir / "t.bin") + " --options-from " + Quote(dir / "s.bcs"));
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(testutil::ReadFile(dir / "t.bin").size(), 2u * 64u);  // two distinct 8-bit tiles
   EXPECT_EQ(testutil::ReadFile(dir / "t.map.bin").size(), 4u);

@@ -30,11 +30,9 @@ TEST(ExportEncode, ColourFormatsOfOneColour) {
     int colour;
     Bytes want;
   } cases[] = {
-      {kRgb565Le, {0x23, 0xFC}},  // 11111 100001 00011 = 0xFC23
-      {kRgb565Be, {0xFC, 0x23}},
-      {kBgr555, {0x1F, 0x0E}},    // 0 00011 10000 11111 = 0x0E1F
-      {kRgb888, {0xF8, 0x84, 0x18}},
-      {kArgb8888, {0x18, 0x84, 0xF8, 0xA0}},
+      {kRgb565Le, {0x23, 0xFC}},                               // 11111 100001 00011 = 0xFC23
+      {kRgb565Be, {0xFC, 0x23}},     {kBgr555, {0x1F, 0x0E}},  // 0 00011 10000 11111 = 0x0E1F
+      {kRgb888, {0xF8, 0x84, 0x18}}, {kArgb8888, {0x18, 0x84, 0xF8, 0xA0}},
       {kArgb4444, {0x81, 0xAF}},  // A A, R F, G 8, B 1 = 0xAF81
   };
   for (const auto& k : cases) {
@@ -61,9 +59,9 @@ TEST(ExportEncode, PackingInBothBitOrders) {
 }
 
 TEST(ExportEncode, SymbolNames) {
-  const char* cases[][2] = {{"logo", "logo"},          {"my-logo 2", "my_logo_2"}, {"2x", "img_2x"},
-                            {"", "img_"},              {"int", "img_int"},         {"_x", "img__x"},
-                            {"Bild\xC3\xA4", "Bild__"}};
+  const char* cases[][2] = {
+      {"logo", "logo"},   {"my-logo 2", "my_logo_2"}, {"2x", "img_2x"},          {"", "img_"},
+      {"int", "img_int"}, {"_x", "img__x"},           {"Bild\xC3\xA4", "Bild__"}};
   for (const auto& c : cases) EXPECT_EQ(SymbolName(c[0]), c[1]) << c[0];
 }
 
@@ -81,9 +79,9 @@ TEST(ExportEncode, BinContainerHeader) {
   const Bytes out = BinContainer(h, {1, 2, 3}, {4, 5}, {6});
   ASSERT_EQ(out.size(), 48u + 6);
   const Bytes head(out.begin(), out.begin() + 48);
-  const Bytes want = {'Q', 'V', 'X', 'B', 1, 0, 48, 0, 0x02, 0x01, 3, 0, 2, 4, 1, 2, 2, 0, 16, 0,
-                      48,  0,   0,   0,   3, 0, 0,  0, 51,   0,    0, 0, 2, 0, 0, 0, 53, 0, 0, 0,
-                      1,   0,   0,   0,   3, 0, 0,  0};
+  const Bytes want = {'Q', 'V', 'X', 'B', 1,  0, 48, 0, 0x02, 0x01, 3, 0, 2,  4, 1, 2,
+                      2,   0,   16,  0,   48, 0, 0,  0, 3,    0,    0, 0, 51, 0, 0, 0,
+                      2,   0,   0,   0,   53, 0, 0,  0, 1,    0,    0, 0, 3,  0, 0, 0};
   EXPECT_EQ(head, want);
   EXPECT_EQ(Bytes(out.begin() + 48, out.end()), (Bytes{1, 2, 3, 4, 5, 6}));
 }

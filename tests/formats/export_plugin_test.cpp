@@ -28,7 +28,9 @@ using Bytes = std::vector<uint8_t>;
 using codectest::Quote;
 
 // Runs a shell command with its error output in `out`; true when it exited with 0.
-bool Shell(const std::string& cmd, std::vector<uint8_t>* out) { return codectest::Run("(" + cmd + ") 2>&1", out); }
+bool Shell(const std::string& cmd, std::vector<uint8_t>* out) {
+  return codectest::Run("(" + cmd + ") 2>&1", out);
+}
 
 // ---- An independent reading of the formats ---------------------------------------------
 
@@ -90,8 +92,8 @@ class ExportSaver : public ::testing::Test {
   }
   // Compiles the generated source and a program that prints `arrays` (name and byte size)
   // after the width and height lines given by `sizeExpr`; returns the printed lines.
-  bool CompileAndPrint(const std::string& source, const std::string& declarations,
-                       const std::string& prints, std::vector<std::string>& lines, const std::string& flags = "") {
+  bool CompileAndPrint(const std::string& source, const std::string& declarations, const std::string& prints,
+                       std::vector<std::string>& lines, const std::string& flags = "") {
     const std::string gcc = "gcc -std=c11 -Wall -Wextra -Werror " + flags + " -I" + Quote(dir.path()) + " ";
     std::vector<uint8_t> out;
     const std::string obj = dir / "gen.o";
@@ -99,11 +101,12 @@ class ExportSaver : public ::testing::Test {
       ADD_FAILURE() << "gcc -c failed:\n" << std::string(out.begin(), out.end());
       return false;
     }
-    const std::string main = "#include <stdio.h>\n#include <stdint.h>\n" + declarations +
-                             "static void dump(const uint8_t* p, unsigned n) {\n"
-                             "  for (unsigned i = 0; i < n; ++i) printf(\"%02x\", p[i]);\n  printf(\"\\n\");\n}\n"
-                             "int main(void) {\n" +
-                             prints + "  return 0;\n}\n";
+    const std::string main =
+        "#include <stdio.h>\n#include <stdint.h>\n" + declarations +
+        "static void dump(const uint8_t* p, unsigned n) {\n"
+        "  for (unsigned i = 0; i < n; ++i) printf(\"%02x\", p[i]);\n  printf(\"\\n\");\n}\n"
+        "int main(void) {\n" +
+        prints + "  return 0;\n}\n";
     testutil::WriteFile(dir / "main.c", Bytes(main.begin(), main.end()));
     if (!Shell(gcc + Quote(dir / "main.c") + " " + Quote(obj) + " -o " + Quote(dir / "prog"), &out)) {
       ADD_FAILURE() << "linking failed:\n" << std::string(out.begin(), out.end()) << "\n" << main;
@@ -117,7 +120,8 @@ class ExportSaver : public ::testing::Test {
   }
   static Bytes Hex(const std::string& text) {
     Bytes b;
-    for (size_t i = 0; i + 1 < text.size(); i += 2) b.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+      b.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
     return b;
   }
   bool HaveGcc() const { return codectest::HaveTool("gcc"); }
@@ -176,16 +180,16 @@ TEST_F(ExportSaver, PlainCArraysPrintBackThePixelsAndPalettes) {
     const size_t palBytes = size_t(c.colours) * 2;
     std::string decl, prints;
     if (!header) {
-      decl = "extern const uint16_t " + sym + "_width, " + sym + "_height;\nextern const uint8_t " + sym + "[" +
-             std::to_string(pixelBytes) + "];\n";
+      decl = "extern const uint16_t " + sym + "_width, " + sym + "_height;\nextern const uint8_t " + sym +
+             "[" + std::to_string(pixelBytes) + "];\n";
       for (int b = 0; b < (c.colours ? c.banks : 0); ++b)
         decl += "extern const uint8_t " + sym + "_palette" + (c.banks > 1 ? std::to_string(b) : "") + "[" +
                 std::to_string(palBytes) + "];\n";
     } else {
       decl = "#include \"" + file + "\"\n";
     }
-    prints = "  printf(\"%u %u\\n\", (unsigned)" + sym + "_width, (unsigned)" + sym + "_height);\n  dump(" + sym +
-             ", " + std::to_string(pixelBytes) + ");\n";
+    prints = "  printf(\"%u %u\\n\", (unsigned)" + sym + "_width, (unsigned)" + sym + "_height);\n  dump(" +
+             sym + ", " + std::to_string(pixelBytes) + ");\n";
     for (int b = 0; b < (c.colours ? c.banks : 0); ++b)
       prints += "  dump(" + sym + "_palette" + (c.banks > 1 ? std::to_string(b) : "") + ", " +
                 std::to_string(palBytes) + ");\n";
@@ -198,7 +202,8 @@ TEST_F(ExportSaver, PlainCArraysPrintBackThePixelsAndPalettes) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         if (c.colours)
-          ASSERT_EQ(Unpack(pixels, 0, w, c.bits, c.lsb, x, y), SourceIndex(img, x, y)) << c.file << " " << x << "," << y;
+          ASSERT_EQ(Unpack(pixels, 0, w, c.bits, c.lsb, x, y), SourceIndex(img, x, y))
+              << c.file << " " << x << "," << y;
         else
           ASSERT_EQ(From565(pixels, size_t(y * w + x) * 2), To565(Source(img, x, y))) << c.file;
       }
@@ -246,10 +251,10 @@ TEST_F(ExportSaver, LvglDescriptorsPrintBackThePicture) {
     Kind kind;
     int bits, cf;
   } cases[] = {
-      {9, 0, 16, kIndexed, 4, 0x09}, {9, 1, 2, kIndexed, 1, 0x07},  {9, 0, 200, kIndexed, 8, 0x0A},
-      {8, 0, 4, kIndexed, 2, 8},     {8, 1, 16, kIndexed, 4, 9},    {9, 2, 0, k565, 0, 0x12},
-      {9, 3, 0, k565A8, 0, 0x14},    {9, 0, 0, k8888, 0, 0x10},     {9, 4, 0, k888, 0, 0x0F},
-      {9, 6, 0, kA8, 0, 0x0E},       {8, 5, 0, k8888, 0, 5},        {8, 3, 0, k565A8, 0, 20},
+      {9, 0, 16, kIndexed, 4, 0x09}, {9, 1, 2, kIndexed, 1, 0x07}, {9, 0, 200, kIndexed, 8, 0x0A},
+      {8, 0, 4, kIndexed, 2, 8},     {8, 1, 16, kIndexed, 4, 9},   {9, 2, 0, k565, 0, 0x12},
+      {9, 3, 0, k565A8, 0, 0x14},    {9, 0, 0, k8888, 0, 0x10},    {9, 4, 0, k888, 0, 0x0F},
+      {9, 6, 0, kA8, 0, 0x0E},       {8, 5, 0, k8888, 0, 5},       {8, 3, 0, k565A8, 0, 20},
       {8, 2, 16, k565, 0, 4},  // a palette image as RGB565 through its palette
   };
   int n = 0;
@@ -270,8 +275,8 @@ TEST_F(ExportSaver, LvglDescriptorsPrintBackThePicture) {
     std::string prints;
     if (c.version == 9)
       prints = "  printf(\"%u %u %u %u %u %u\\n\", (unsigned)" + name + ".header.magic, (unsigned)" + name +
-               ".header.cf, (unsigned)" + name + ".header.w, (unsigned)" + name + ".header.h, (unsigned)" + name +
-               ".header.stride, (unsigned)" + name + ".data_size);\n";
+               ".header.cf, (unsigned)" + name + ".header.w, (unsigned)" + name + ".header.h, (unsigned)" +
+               name + ".header.stride, (unsigned)" + name + ".data_size);\n";
     else
       prints = "  printf(\"25 %u %u %u 0 %u\\n\", (unsigned)" + name + ".header.cf, (unsigned)" + name +
                ".header.w, (unsigned)" + name + ".header.h, (unsigned)" + name + ".data_size);\n";
@@ -289,8 +294,12 @@ TEST_F(ExportSaver, LvglDescriptorsPrintBackThePicture) {
     const Bytes d = Hex(lines[1]);
     ASSERT_EQ(d.size(), size) << label;
     // Bytes per row of the first plane, as the formats define them.
-    const unsigned rowBytes[] = {unsigned((w * c.bits + 7) / 8), unsigned(w * 2), unsigned(w * 2),
-                                 unsigned(w * 3), unsigned(w * 4), unsigned(w)};
+    const unsigned rowBytes[] = {unsigned((w * c.bits + 7) / 8),
+                                 unsigned(w * 2),
+                                 unsigned(w * 2),
+                                 unsigned(w * 3),
+                                 unsigned(w * 4),
+                                 unsigned(w)};
     if (c.version == 9) {
       EXPECT_EQ(stride, rowBytes[c.kind]) << label;
     }
@@ -313,7 +322,11 @@ TEST_F(ExportSaver, LvglDescriptorsPrintBackThePicture) {
             ASSERT_EQ(From565(d, at + size_t(x) * 2), To565(want)) << label;
             ASSERT_EQ(d[plane + size_t(y * w + x)], want.a) << label;
             break;
-          case k888: ASSERT_EQ((Rgba{d[at + x * 3 + 2], d[at + x * 3 + 1], d[at + x * 3], 255}), (Rgba{want.r, want.g, want.b, 255})) << label; break;
+          case k888:
+            ASSERT_EQ((Rgba{d[at + x * 3 + 2], d[at + x * 3 + 1], d[at + x * 3], 255}),
+                      (Rgba{want.r, want.g, want.b, 255}))
+                << label;
+            break;
           case k8888: ASSERT_EQ(FromBgra(d, at + size_t(x) * 4), want) << label; break;
           case kA8: ASSERT_EQ(d[at + size_t(x)], want.a) << label; break;
         }
@@ -330,7 +343,7 @@ CImgInf TileImage() {
       const int tx = x / 8, ty = y / 8, lx = x % 8, ly = y % 8;
       int v = (ly * 2 + (lx > ly ? 1 : 0)) & 15;
       if (tx == 1 && ty == 0) v = (ly * 2 + (7 - lx > ly ? 1 : 0)) & 15;  // mirrored
-      if (ty == 1 && tx == 1) v = 16 + (lx + ly) % 5;                        // group 1
+      if (ty == 1 && tx == 1) v = 16 + (lx + ly) % 5;                     // group 1
       img.m_aryImg[0].Cell(x, y)[0] = uint8_t(v);
     }
   return img;
@@ -345,8 +358,9 @@ TEST_F(ExportSaver, TilesInCRebuildTheImage) {
   const std::string decl =
       "extern const uint8_t level_tiles[64];\nextern const uint8_t level_map[8];\n"
       "extern const uint8_t level_palette[64];\n";
-  const std::string prints = "  printf(\"-\\n\");\n  dump(level_tiles, 64);\n  dump(level_map, 8);\n"
-                             "  dump(level_palette, 64);\n";
+  const std::string prints =
+      "  printf(\"-\\n\");\n  dump(level_tiles, 64);\n  dump(level_map, 8);\n"
+      "  dump(level_palette, 64);\n";
   std::vector<std::string> lines;
   ASSERT_TRUE(CompileAndPrint(dir / "level.c", decl, prints, lines));
   ASSERT_EQ(lines.size(), 4u);
@@ -365,7 +379,8 @@ TEST_F(ExportSaver, TilesInCRebuildTheImage) {
   for (int i = 0; i < 32; ++i) {
     const int v = pal[size_t(i * 2)] | (pal[size_t(i * 2 + 1)] << 8);
     const RGBA& e = img.m_aryPal[0].m_pCol[i];
-    EXPECT_EQ((Rgba{v & 31, (v >> 5) & 31, (v >> 10) & 31, v >> 15}), (Rgba{e.r >> 3, e.g >> 3, e.b >> 3, 0}));
+    EXPECT_EQ((Rgba{v & 31, (v >> 5) & 31, (v >> 10) & 31, v >> 15}),
+              (Rgba{e.r >> 3, e.g >> 3, e.b >> 3, 0}));
   }
 }
 
@@ -396,7 +411,9 @@ TEST_F(ExportSaver, BinariesBesideOrInOneFile) {
   const Bytes one = testutil::ReadFile(dir / "one.bin");
   ASSERT_GE(one.size(), 48u);
   EXPECT_EQ(std::string(one.begin(), one.begin() + 4), "QVXB");
-  auto u32 = [&](size_t at) { return uint32_t(one[at] | one[at + 1] << 8 | one[at + 2] << 16 | one[at + 3] << 24); };
+  auto u32 = [&](size_t at) {
+    return uint32_t(one[at] | one[at + 1] << 8 | one[at + 2] << 16 | one[at + 3] << 24);
+  };
   EXPECT_EQ(u32(20), 48u);
   EXPECT_EQ(u32(24), 64u);
   EXPECT_EQ(u32(28), 112u);
