@@ -25,6 +25,7 @@ struct KeySpec {
   bool ranged = false;  // built-in savers declare ranges; modules only their keys
   int def = 0, lo = 0, hi = 0;
   std::string meaning;
+  std::vector<std::pair<std::string, int>> names;  // the only valid values, when given
 };
 
 struct SaverKeys {
@@ -48,19 +49,35 @@ SaverKeys KeysOf(CPluginMng& mng, int index) {
     table = FindBuiltinSaverSettings(static_cast<const CPiPrcQvp&>(*s.ref.process).m_host.record.id);
   if (table) {
     s.section = table->section;
-    for (const auto& k : table->keys) s.keys.push_back({k.key, true, k.def, k.lo, k.hi, k.meaning});
+    for (const auto& k : table->keys) s.keys.push_back({k.key, true, k.def, k.lo, k.hi, k.meaning, k.names});
   } else if (exchanged) {
     for (const CSectKey* k = s.current->m_Keys.Head(); k; k = k->m_pNext)
-      s.keys.push_back({k->m_strName, false, 0, 0, 0, ""});
+      s.keys.push_back({k->m_strName, false, 0, 0, 0, "", {}});
   }
   return s;
+}
+
+// "a|b|c" for a key with named values, else "lo..hi".
+std::string RangeText(const KeySpec& k) {
+  if (k.names.empty()) return std::to_string(k.lo) + ".." + std::to_string(k.hi);
+  std::string text;
+  for (const auto& n : k.names) text += (text.empty() ? "" : "|") + n.first;
+  return text;
+}
+
+std::string DefaultText(const KeySpec& k) {
+  for (const auto& n : k.names)
+    if (n.second == k.def) return n.first;
+  return std::to_string(k.def);
 }
 
 std::string KeyList(const SaverKeys& s) {
   std::string text;
   for (const auto& k : s.keys) {
     text += "\n  " + k.key;
-    if (k.ranged)
+    if (!k.names.empty())
+      text += "=" + RangeText(k) + " (default " + DefaultText(k) + ")";
+    else if (k.ranged)
       text += "=" + std::to_string(k.lo) + ".." + std::to_string(k.hi) + " (default " +
               std::to_string(k.def) + ")";
   }
@@ -124,7 +141,24 @@ bool Process(CPluginMng& mng, int index, const SaveOptions& options, bool apply,
       return false;
     }
     long v = 0;
-    if (spec->ranged) {
+    if (!spec->names.empty()) {
+      // A named value, or the number of one.
+      bool found = false;
+      long number = 0;
+      const bool numeric = ParseInt(value, number);
+      for (const auto& n : spec->names)
+        if (paths::EqualsIgnoreCase(n.first, value) || (numeric && number == n.second)) {
+          v = n.second;
+          found = true;
+          break;
+        }
+      if (!found) {
+        error = "bad value \"" + value + "\" for " + spec->key + " of " + s.title + ": one of " +
+                RangeText(*spec) + " is expected; valid keys:" + KeyList(s);
+        return false;
+      }
+      s.current->SetInt("", spec->key, int(v));
+    } else if (spec->ranged) {
       if (!ParseInt(value, v) || v < spec->lo || v > spec->hi) {
         error = "bad value \"" + value + "\" for " + spec->key + " of " + s.title + ": an integer in " +
                 std::to_string(spec->lo) + ".." + std::to_string(spec->hi) +
@@ -219,13 +253,18 @@ void PrintSaverOptions(CPluginMng& mng, std::FILE* out) {
         std::fprintf(out, "  %-18s now %s\n", k.key.c_str(), now.c_str());
         continue;
       }
-      const std::string range = std::to_string(k.lo) + ".." + std::to_string(k.hi);
+      const std::string range = RangeText(k);
       std::string line = "  " + k.key;
       line.resize(std::max<size_t>(line.size() + 1, 20), ' ');
       line += range;
       line.resize(std::max<size_t>(line.size() + 1, 34), ' ');
-      line += "default " + std::to_string(k.def);
-      if (!now.empty() && now != std::to_string(k.def)) line += ", now " + now;
+      line += "default " + DefaultText(k);
+      if (!now.empty() && now != std::to_string(k.def)) {
+        std::string shown = now;
+        for (const auto& n : k.names)
+          if (std::to_string(n.second) == now) shown = n.first;
+        line += ", now " + shown;
+      }
       line.resize(std::max<size_t>(line.size() + 1, 50), ' ');
       line += k.meaning;
       std::fprintf(out, "%s\n", line.c_str());

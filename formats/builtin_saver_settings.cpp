@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "formats/bmp_plugin.h"
+#include "formats/export_plugin.h"
 #include "formats/gif_plugin.h"
 #include "formats/jpeg_plugin.h"
 #include "formats/png_plugin.h"
@@ -14,10 +15,12 @@
 namespace {
 
 template <class S, size_t N>
-std::vector<SaverSettingKey> KeysOf(const codec::SettingKey<S> (&keys)[N], const char* const (&meanings)[N]) {
+std::vector<SaverSettingKey> KeysOf(const codec::SettingKey<S> (&keys)[N], const char* const (&meanings)[N],
+                                    const char* const* names = nullptr) {
   std::vector<SaverSettingKey> out;
   for (size_t i = 0; i < N; ++i)
-    out.push_back({keys[i].key, keys[i].def, keys[i].lo, keys[i].hi, meanings[i]});
+    out.push_back({keys[i].key, keys[i].def, keys[i].lo, keys[i].hi, meanings[i],
+                   names ? ParseValueNames(names[i], keys[i].lo) : std::vector<std::pair<std::string, int>>{}});
   return out;
 }
 
@@ -33,6 +36,16 @@ std::vector<BuiltinSaverSettings> MakeTables() {
       "that colour's red", "its green",
       "its blue",          "1 palette index 0 transparent in palette images without alpha"};
   static const char* const kTiff[] = {"1 big-endian (MM), 0 little-endian (II)", "1 LZW compression"};
+  static const char* const kExport[] = {
+      "output: auto (.c/.h plain C, .bin raw), lvgl9, lvgl8, c (plain arrays), bin (raw), tiles (8 x 8)",
+      "LVGL colour format: auto (indexed for palette images, else argb8888 with alpha, else rgb565)",
+      "bits per index: auto (the fewest that hold the palette), 1, 2, 4, 8",
+      "index packing: msb (leftmost pixel in the high bits) or lsb",
+      "palette and direct pixel format (rgb565 little-endian)",
+      "bin/tiles: beside writes NAME.pal.bin (and NAME.map.bin) beside the file; header one file",
+      "palettes written: the shown bank or all banks",
+      "tile layout: linear4 (low nibble first), linear8, planar2, planar4",
+      "tiles: merge horizontally and vertically mirrored tiles"};
   return {
       {kBmpSaverId,
        kBmpSection,
@@ -43,6 +56,8 @@ std::vector<BuiltinSaverSettings> MakeTables() {
       {kJpegSaverId, "Plugins\\jpeg", KeysOf(kJpegSettingKeys, kJpeg)},
       {kPngSaverId, "Plugins\\png", KeysOf(kPngSettingKeys, kPng)},
       {kTiffSaverId, "Plugins\\tiff", KeysOf(kTiffSettingKeys, kTiff)},
+      {kExportSaverId, kExportSection, KeysOf(kExportSettingKeys, kExport, kExportValueNames)},
+      {kExportBinSaverId, kExportSection, KeysOf(kExportSettingKeys, kExport, kExportValueNames)},
   };
 }
 
@@ -57,6 +72,28 @@ int Current(const CProfile* profile, const BuiltinSaverSettings& table, const ch
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, int>> ParseValueNames(const char* names, int lo) {
+  std::vector<std::pair<std::string, int>> out;
+  if (!names) return out;
+  std::string all = names;
+  int next = lo;
+  size_t at = 0;
+  while (at <= all.size()) {
+    size_t bar = all.find('|', at);
+    if (bar == std::string::npos) bar = all.size();
+    std::string item = all.substr(at, bar - at);
+    int value = next;
+    if (const size_t eq = item.find('='); eq != std::string::npos) {
+      value = std::stoi(item.substr(eq + 1));
+      item.resize(eq);
+    }
+    out.emplace_back(item, value);
+    next = value + 1;
+    at = bar + 1;
+  }
+  return out;
+}
 
 const std::vector<BuiltinSaverSettings>& BuiltinSaverSettingTables() {
   static const std::vector<BuiltinSaverSettings> tables = MakeTables();
@@ -84,6 +121,17 @@ uint32_t BuiltinSaverKeptCaps(int32_t saverId, const CProfile* profile, uint32_t
       break;
     case kBmpSaverId: keepsAlpha = direct && Current(profile, *table, kBmpKeyHeaderType) == BMPHDR_V4; break;
     case kTiffSaverId: keepsAlpha = direct; break;
+    case kExportSaverId:
+    case kExportBinSaverId: {
+      // Alpha survives in LVGL descriptors (palette or pixel alpha) and in the 32- and 16-bit
+      // ARGB colour formats; every bank only when all banks are written.
+      const int format = Current(profile, *table, "Format");
+      const int colour = Current(profile, *table, "Colour");
+      const int lvgl = Current(profile, *table, "LvglFormat");
+      keepsAlpha = ((format == 1 || format == 2) && lvgl != 2 && lvgl != 4) || colour == 4 || colour == 5;
+      if (Current(profile, *table, "Banks") == 0) saverCaps &= ~uint32_t(IMGCAP_MULTIBNK);
+      break;
+    }
     default: break;
   }
   return keepsAlpha ? saverCaps : saverCaps & ~uint32_t(IMGCAP_ALPHA);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CProfile;
@@ -15,7 +16,13 @@ struct SaverSettingKey {
   int lo;
   int hi;
   std::string meaning;
+  // Names of the values the key may take, when only those are valid (the command line accepts
+  // a name or its number).
+  std::vector<std::pair<std::string, int>> names = {};
 };
+
+// Value names in the form "a|b|c" (the values lo, lo + 1, ...) or "a=0|b=4".
+std::vector<std::pair<std::string, int>> ParseValueNames(const char* names, int lo);
 
 struct BuiltinSaverSettings {
   int32_t saverId;

@@ -1,7 +1,9 @@
-// The built-in plug-in table: native, BMP, GIF, TGA, Softimage PIC, JPEG, PNG, TIFF and PSD.
+// The built-in plug-in table: native, BMP, GIF, TGA, Softimage PIC, JPEG, PNG, TIFF, PSD and
+// the C array and raw binary export.
 #include "formats/builtin_table.h"
 
 #include "formats/bmp_plugin.h"
+#include "formats/export_plugin.h"
 #include "formats/gif_plugin.h"
 #include "formats/jpeg_plugin.h"
 #include "formats/pic_plugin.h"
@@ -14,6 +16,7 @@
 const std::vector<const BuiltinPluginDesc*>& BuiltinPlugins() {
   static const std::vector<const BuiltinPluginDesc*> table = {&kQvfPlugin, &kBmpPlugin,  &kGifPlugin,
                                                               &kTgaPlugin, &kPicPlugin,  &kJpegPlugin,
-                                                              &kPngPlugin, &kTiffPlugin, &kPsdPlugin};
+                                                              &kPngPlugin, &kTiffPlugin, &kPsdPlugin,
+                                                              &kExportPlugin};
   return table;
 }

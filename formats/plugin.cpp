@@ -12,6 +12,7 @@
 #include "formats/qvp_file.h"
 #include "formats/qvp_image.h"
 #include "formats/qvp_setting_if.h"
+#include "formats/save_companions.h"
 #include "model/img_inf.h"
 #include "platform/atomic_file.h"
 #include "platform/dyn_module.h"
@@ -255,22 +256,38 @@ int CPluginQvp::Save(CPluginMng& mng, const std::string& path, const CImgInf& mo
     QvpFreeImage(&record.image);
     return PIRC_FILE;
   }
+  // A built-in saver learns the target's name and may write companion files, committed
+  // before the target and put back when the target cannot be committed.
+  SaveCompanions companions;
+  if (m_type == kBuiltin) {
+    process.m_saveTarget = path;
+    process.m_companions = &companions;
+  }
   errno = 0;
   r = m_fn.FileSaveExec(&record, file.get());
   const int saveError = errno;
+  process.m_saveTarget.clear();
+  process.m_companions = nullptr;
   QvpFreeImage(&record.image);
-  if (r == QVP_OK && !guard.Commit()) {
+  if (r != QVP_OK) {
+    // A saver reports a failed write as its own code; the cause of the failure is the disk's.
+    if (r != QVP_ERR_CANCEL)
+      if (const int cause = WriteFailureCause(saveError, guard.TempPath())) {
+        mng.m_lastFileError = cause;
+        return PIRC_FILE;
+      }
+    return QvpToHostCode(r);
+  }
+  if (!companions.Commit()) {
+    mng.m_lastFileError = companions.Error();
+    return PIRC_FILE;
+  }
+  if (!guard.Commit()) {
+    companions.Rollback();
     mng.m_lastFileError = guard.Error();
     return PIRC_FILE;
   }
-  if (r != QVP_OK && r != QVP_ERR_CANCEL) {
-    // A saver reports a failed write as its own code; the cause of the failure is the disk's.
-    if (const int cause = WriteFailureCause(saveError, guard.TempPath())) {
-      mng.m_lastFileError = cause;
-      return PIRC_FILE;
-    }
-  }
-  return QvpToHostCode(r);
+  return PIRC_OK;
 }
 
 void CPluginQvp::ShowAbout(QvpWindow* parent) {

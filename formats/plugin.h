@@ -33,6 +33,7 @@ class CPiPrcFile : public CPiPrcInf {
 };
 
 class CPluginQvp;
+class SaveCompanions;
 
 // A process of a Qvp or built-in plug-in, with the record handed to the module.
 class CPiPrcQvp : public CPiPrcFile {
@@ -44,6 +45,12 @@ class CPiPrcQvp : public CPiPrcFile {
   };
   HostRecord m_host{};
   CPluginQvp* m_plugin = nullptr;
+  // Set for the length of one save exec of a built-in saver: the file the user named (the
+  // file block names the temporary file that replaces it) and the further files the saver may
+  // write beside it, which the host commits together with it (formats/save_companions.h).
+  // Per process, so managers that share a BuiltinHost on several threads never mix them.
+  std::string m_saveTarget;
+  SaveCompanions* m_companions = nullptr;
 
   QvpProcess& Record() { return m_host.record; }
   static CPiPrcQvp* FromRecord(QvpProcess* record) {

@@ -1,6 +1,6 @@
 // The codecs' options dialogs: "GIFフォーマット保存設定", "JPEGフォーマット保存設定",
-// "PNGフォーマット保存設定", "TIFFフォーマット保存設定", "PICフォーマット保存設定" and
-// "PSDフォーマット読込設定".
+// "PNGフォーマット保存設定", "TIFFフォーマット保存設定", "PICフォーマット保存設定",
+// "PSDフォーマット読込設定" and the export saver's "エクスポート保存設定".
 #include "app/codecs/codec_option_dialogs.h"
 
 #include <QButtonGroup>
@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,8 @@
 
 #include "app/palette/colour_button.h"
 #include "batch/file_size_limit.h"
+#include "formats/builtin_saver_settings.h"
+#include "formats/export_plugin.h"
 #include "formats/gif_plugin.h"
 #include "formats/jpeg_plugin.h"
 #include "formats/pic_plugin.h"
@@ -312,6 +315,35 @@ bool AskOneCheck(QWidget* parent, Values& v, const char* objectName, const char*
   return true;
 }
 
+// The export saver: one choice per setting, its values named as on the command line.
+bool AskExport(QWidget* parent, Values& v) {
+  static const char* const kLabels[] = {"出力形式(&F)",     "LVGLカラー形式(&L)", "インデックスのビット数(&B)",
+                                        "ビット順(&O)",     "カラー形式(&C)",     "パレット・マップの出力(&P)",
+                                        "パレットバンク(&K)", "タイル形式(&T)",     "反転タイルをまとめる(&M)"};
+  Frame f(parent, "exportSaveOptions", "エクスポート保存設定");
+  auto* form = new QFormLayout;
+  f.layout->addLayout(form);
+  std::vector<QComboBox*> boxes;
+  for (size_t i = 0; i < std::size(kExportSettingKeys); ++i) {
+    const auto& k = kExportSettingKeys[i];
+    auto* box = new QComboBox(&f.dlg);
+    box->setObjectName(QString::fromLatin1(k.key));
+    for (const auto& [name, value] : ParseValueNames(kExportValueNames[i], k.lo))
+      box->addItem(QString::fromStdString(name), value);
+    const int at = box->findData(Get(v, k.key, k.def));
+    box->setCurrentIndex(at >= 0 ? at : 0);
+    form->addRow(QString::fromUtf8(kLabels[i]), box);
+    boxes.push_back(box);
+  }
+  auto* note = new QLabel(QStringLiteral("bin: \"beside\" writes NAME.pal.bin (and NAME.map.bin for tiles) beside the file"),
+                          &f.dlg);
+  note->setWordWrap(true);
+  f.layout->addWidget(note);
+  if (!f.Run()) return false;
+  for (size_t i = 0; i < boxes.size(); ++i) v[kExportSettingKeys[i].key] = boxes[i]->currentData().toInt();
+  return true;
+}
+
 }  // namespace
 
 bool AskCodecOptions(QWidget* parent, CodecOptionsRequest& request) {
@@ -320,6 +352,8 @@ bool AskCodecOptions(QWidget* parent, CodecOptionsRequest& request) {
     case kJpegSaverId: return AskJpeg(parent, request);
     case kPngSaverId: return AskPng(parent, request);
     case kTiffSaverId: return AskTiff(parent, request.values);
+    case kExportSaverId:
+    case kExportBinSaverId: return AskExport(parent, request.values);
     case kPicSaverId:
       return AskOneCheck(parent, request.values, "picSaveOptions", "PICフォーマット保存設定", "圧縮",
                          "RLE圧縮を行う(&C)", "Compress", 1);

@@ -37,10 +37,13 @@ TEST(CliFormats, BuiltinPluginsInTableOrder) {
   for (size_t i = 0; i < 9; ++i)
     EXPECT_NE(loaders[i].find(std::string(loaderNames[i]) + "フォーマットローダ"), std::string::npos)
         << loaders[i];
-  ASSERT_EQ(savers.size(), 8u);
+  // The PSD plug-in has no saver; the export plug-in has two (C source, raw binary).
+  ASSERT_EQ(savers.size(), 10u);
   for (size_t i = 0; i < 8; ++i)
     EXPECT_NE(savers[i].find(std::string(loaderNames[i]) + "フォーマットセーバ"), std::string::npos)
         << savers[i];
+  EXPECT_NE(savers[8].find("C source"), std::string::npos) << savers[8];
+  EXPECT_NE(savers[9].find("Raw binary"), std::string::npos) << savers[9];
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The table of built-in plug-ins: all nine in their order, the TGA, Softimage PIC and PSD
+// The table of built-in plug-ins: all ten in their order, the TGA, Softimage PIC and PSD
 // entries as the manager sees them, which of their functions exist, and the settings they
 // exchange through the accessor.
 #include "formats/builtin_table.h"
@@ -14,9 +14,9 @@
 
 namespace {
 
-TEST(BuiltinTable, NinePluginsInOrder) {
+TEST(BuiltinTable, TenPluginsInOrder) {
   CPluginMng mng("");
-  ASSERT_EQ(mng.Scan(BuiltinPlugins()), 9);
+  ASSERT_EQ(mng.Scan(BuiltinPlugins()), 10);
   const char* names[] = {
       "QVFフォーマットプラグイン(ビルトイン)",
       "BMPフォーマットプラグイン(ビルトイン)",
@@ -27,19 +27,21 @@ TEST(BuiltinTable, NinePluginsInOrder) {
       "PNGフォーマットプラグイン(ビルトイン)",
       "TIFFフォーマットプラグイン(ビルトイン)",
       "PSDフォーマットプラグイン(ビルトイン)",
+      "C配列・バイナリエクスポートプラグイン(ビルトイン)",
   };
-  for (int p = 0; p < 9; ++p) {
+  for (int p = 0; p < 10; ++p) {
     EXPECT_EQ(mng.Plugin(p)->m_name, names[p]);
     EXPECT_EQ(mng.Plugin(p)->m_type, CPlugin::kBuiltin);
   }
-  // Process ids run from 0x7FFF0000 in table order, the PSD plug-in a loader only.
+  // Process ids run from 0x7FFF0000 in table order, the PSD plug-in a loader only, the export
+  // plug-in two savers.
   int32_t id = 0x7FFF0000;
-  for (int p = 0; p < 9; ++p)
+  for (int p = 0; p < 10; ++p)
     for (int k = 0; k < mng.Plugin(p)->ProcessCount(); ++k)
       EXPECT_EQ(mng.FindBuiltinProcess(id++), p * 65536 + k);
-  EXPECT_EQ(id, 0x7FFF0011);
+  EXPECT_EQ(id, 0x7FFF0013);
   EXPECT_EQ(mng.CountOf(kKindLoad), 9);
-  EXPECT_EQ(mng.CountOf(kKindSave), 8);
+  EXPECT_EQ(mng.CountOf(kKindSave), 10);
 }
 
 TEST(BuiltinTable, NewCodecEntries) {

@@ -17,6 +17,7 @@
 #include "app/codecs/builtin_option_dialogs.h"
 #include "app/codecs/plugin_list_dialog.h"
 #include "app/gui_fixture.h"
+#include "formats/export_plugin.h"
 #include "formats/gif_plugin.h"
 #include "formats/jpeg_plugin.h"
 #include "formats/pic_plugin.h"
@@ -248,6 +249,36 @@ TEST_F(CodecDialogTest, PicAndPsdSettings) {
     dlg.accept();
   });
   EXPECT_EQ(Stored("Plugins\\psd", "LoadLayerTrnsUse"), 0);
+}
+
+TEST_F(CodecDialogTest, ExportChoicesByName) {
+  SetOptions(kExportBinSaverId, "exportSaveOptions", [](QDialog& dlg) {
+    auto* format = dlg.findChild<QComboBox*>(QStringLiteral("Format"));
+    auto* tiles = dlg.findChild<QComboBox*>(QStringLiteral("Tiles"));
+    auto* output = dlg.findChild<QComboBox*>(QStringLiteral("Output"));
+    auto* mirror = dlg.findChild<QComboBox*>(QStringLiteral("Mirror"));
+    ASSERT_TRUE(format && tiles && output && mirror);
+    EXPECT_EQ(format->currentText(), QStringLiteral("auto"));
+    EXPECT_EQ(mirror->currentText(), QStringLiteral("on"));  // merged by default
+    format->setCurrentText(QStringLiteral("tiles"));
+    tiles->setCurrentText(QStringLiteral("planar2"));
+    output->setCurrentText(QStringLiteral("header"));
+    dlg.accept();
+  });
+  EXPECT_EQ(Stored("Plugins\\export", "Format"), 5);
+  EXPECT_EQ(Stored("Plugins\\export", "Tiles"), 2);
+  EXPECT_EQ(Stored("Plugins\\export", "Output"), 1);
+  // The next save is one file with the header: tiles (kind 2) in the planar 2 layout.
+  const std::string path = Save(kExportBinSaverId, testutil::PaletteImage(8, 8, 4), "t.bin");
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char head[48] = {};
+  EXPECT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+  std::fclose(f);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(head), 4), "QVXB");
+  EXPECT_EQ(head[12], 2);
+  EXPECT_EQ(head[13], 2);
+  EXPECT_EQ(head[44], 2);
 }
 
 }  // namespace
