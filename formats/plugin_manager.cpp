@@ -266,6 +266,13 @@ int CPluginMng::Load(const std::string& path, CImgInf& model, bool showOptions, 
   return PIRC_NOTHANDLED;
 }
 
+int CPluginMng::AskSaveOptions(const std::string& path, const CImgInf& model, int process, int picture, int bank) {
+  m_optionsOnly = true;
+  const int rc = Save(path, model, true, process, picture, bank);
+  m_optionsOnly = false;
+  return rc;
+}
+
 int CPluginMng::Save(const std::string& path, const CImgInf& model, bool showOptions, int process,
                      int picture, int bank) {
   if (path.empty()) return PIRC_FILE;
