@@ -52,6 +52,10 @@ struct BatchRunOptions {
   // written in full first, then takes the input's place). Without it, and always for an output
   // that would land on another input of the run, the file is refused with a logged error.
   bool replaceInputs = false;
+  // With several jobs: the workers convert ahead but write nothing; the calling thread writes
+  // each output in file order as it logs the file, so that a stop leaves exactly the outputs the
+  // log names (the files converted ahead are dropped). Without it each worker writes its own.
+  bool commitInOrder = false;
 };
 
 struct BatchRunResult {
