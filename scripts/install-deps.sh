@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev
   clang libclang-rt-14-dev
   imagemagick pngquant gifsicle libtiff-tools time libstb-dev
-  fonts-noto-cjk xvfb xauth xdotool xclip x11-apps qt6-base-dev-tools
+  fonts-noto-cjk xvfb xauth xdotool xclip x11-apps qt6-base-dev-tools qt6-translations-l10n
 )
 
 missing=()

@@ -132,7 +132,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   InfoWindow* m_info;
   PaletteWindow* m_palette = nullptr;
   ToolWindow* m_toolWindow;
-  QToolBar* m_toolBars[3] = {};  // file, edit, view
+  QToolBar* m_toolBars[5] = {};  // file, edit, view, image, palette
   std::vector<QAction*> m_windowList;
   CRecentFileList m_recent;
   int m_nextViewId = 1;
