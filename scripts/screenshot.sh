@@ -43,10 +43,13 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool key ctrl+o; sleep 1.5
     import -window root "$2/open-dialog.png"
     xdotool key Escape; sleep 0.5
-    xdotool key alt+i; sleep 0.5; xdotool key j; sleep 1.5
+    # The gradient picture (direct colour) is made active by its title, then 色調 on the
+    # image tool bar, then クロマキー from the Image menu.
+    xdotool mousemove 530 114 click 1; sleep 0.5
+    xdotool mousemove 597 83 click 1; sleep 1.5
     import -window root "$2/tone-preview.png"
     xdotool key Escape; sleep 0.5
-    xdotool key alt+i; sleep 0.5; xdotool key v; sleep 0.5; xdotool key c; sleep 1.5
+    xdotool mousemove 210 51 click 1; sleep 0.7; xdotool key v; sleep 0.5; xdotool key c; sleep 1.5
     import -window root "$2/chroma-preview.png"
     xdotool key Escape; sleep 0.5
   fi
