@@ -573,7 +573,13 @@ bool Runner::RunFiles(bool palettePass, Fn&& one) {
     FileOutcome out = std::move(*done[i]);
     done[i].reset();
     guard.unlock();
-    CommitPending(workers[0], out);
+    if (out.pending) {
+      // The file's lines up to its "[保存]" line first: a stop asked for while they are shown
+      // still keeps its output from being written.
+      for (const std::string& line : out.lines) m_log.Line(line);
+      out.lines.clear();
+      CommitPending(workers[0], out);
+    }
     {
       std::lock_guard<std::mutex> g(lock);
       emitted = i + 1;

@@ -376,9 +376,10 @@ TEST(BatchRun, OutputsCommittedInOrderMatchTheLogWhenStopped) {
       outputs[stopping][e.path().filename().string()] = ReadFile(e.path().string());
   }
   ASSERT_EQ(outputs[false].size(), 7u);
-  ASSERT_EQ(outputs[true].size(), 2u) << "only the files logged as saved";
+  // The stop comes as the second file's save is logged: that file is not written either.
+  ASSERT_EQ(outputs[true].size(), 1u) << "only the files whose save the log completes";
   for (const auto& [name, bytes] : outputs[true]) EXPECT_EQ(bytes, outputs[false][name]) << name;
-  EXPECT_EQ(outputs[true].count("img0.png") + outputs[true].count("img1.png"), 2u);
+  EXPECT_EQ(outputs[true].count("img0.png"), 1u);
 }
 
 // The reductions of a run take its run options: a refined run writes what a refined reduction
