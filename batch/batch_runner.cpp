@@ -158,6 +158,9 @@ struct FileOutcome {
   RdctHistograms histograms;
   bool alphaUsed = false;
   bool loaded = false;
+  // With commitInOrder: the converted image and its output path, written by the log's thread.
+  std::optional<CImgInf> pending;
+  std::string pendingPath;
 };
 
 // A file's log lines: written at once by the thread that owns the log, or kept for it.
@@ -238,6 +241,11 @@ class Runner {
   FileOutcome ConvertOne(Worker& w, const std::string& rel, bool live);
   FileOutcome AccumulateOne(Worker& w, const std::string& rel, bool live);
   bool Emit(FileOutcome& out, bool palettePass);
+  // Writes the output a worker left pending (with the log thread's plug-in list), or drops it
+  // when the run is stopping.
+  void CommitPending(Worker& w, FileOutcome& out);
+  // Makes the output's folders and saves it; the failure text names the cause.
+  int SaveOutput(Worker& w, const std::string& path, const CImgInf& image, std::string& failure);
   template <typename Fn>
   bool RunFiles(bool palettePass, Fn&& one);
   bool MakeWorkers(std::vector<Worker>& workers);
@@ -589,12 +597,20 @@ bool Runner::RunFiles(bool palettePass, Fn&& one) {
   std::condition_variable ready;
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
+  // Files handed to the log so far; with pending outputs the workers stay close behind it, so
+  // that few converted images wait in memory.
+  size_t emitted = 0;
+  const size_t ahead = 2 * workers.size();
   std::vector<std::thread> threads;
   for (size_t j = 1; j < workers.size(); ++j) {
     threads.emplace_back([&, j] {
       for (;;) {
         const size_t i = next.fetch_add(1);
         if (i >= n) break;
+        if (m_opt.commitInOrder) {
+          std::unique_lock<std::mutex> guard(lock);
+          ready.wait(guard, [&] { return i < emitted + ahead || stop.load(); });
+        }
         FileOutcome out;
         if (stop.load() || Aborting()) {
           out.failed = true;
@@ -623,15 +639,62 @@ bool Runner::RunFiles(bool palettePass, Fn&& one) {
     FileOutcome out = std::move(*done[i]);
     done[i].reset();
     guard.unlock();
+    if (out.pending) {
+      // The file's lines up to its "[保存]" line first: a stop asked for while they are shown
+      // still keeps its output from being written.
+      for (const std::string& line : out.lines) m_log.Line(line);
+      out.lines.clear();
+      CommitPending(workers[0], out);
+    }
+    {
+      std::lock_guard<std::mutex> g(lock);
+      emitted = i + 1;
+    }
+    ready.notify_all();
     if (!Emit(out, palettePass)) {
       ok = false;
       stop.store(true);
       break;
     }
   }
-  stop.store(true);
+  {
+    std::lock_guard<std::mutex> g(lock);
+    stop.store(true);
+  }
+  ready.notify_all();
   for (auto& t : threads) t.join();
   return ok;
+}
+
+void Runner::CommitPending(Worker& w, FileOutcome& out) {
+  if (!out.pending) return;
+  CImgInf image = std::move(*out.pending);
+  out.pending.reset();
+  if (Aborting()) {
+    out.failed = true;
+    out.abort = true;
+    out.lines.push_back(std::string("[エラー] ") + kStopped);
+    return;
+  }
+  std::string failure;
+  const int rc = SaveOutput(w, out.pendingPath, image, failure);
+  if (rc == PIRC_OK) return;
+  out.failed = true;
+  out.errors += 1;
+  out.abort = rc == PIRC_CANCEL;
+  out.lines.push_back("[エラー] " + failure);
+}
+
+int Runner::SaveOutput(Worker& w, const std::string& path, const CImgInf& image, std::string& failure) {
+  if (!MakeFolderChain(path)) {
+    const char* cause = FileErrorText(errno, true);
+    failure =
+        std::string("保存先のフォルダを作成できません") + (cause ? std::string(" (") + cause + ")" : "");
+    return PIRC_FILE;
+  }
+  const int rc = w.mng->Save(path, image, false, m_prm.m_nOutFltrID, 0, 0);
+  if (rc != PIRC_OK) failure = w.mng->ErrorText(rc);
+  return rc;
 }
 
 int Runner::LoadInput(Worker& w, const std::string& rel, CImgInf& image, FileOutcome& out) {
@@ -698,17 +761,17 @@ FileOutcome Runner::ConvertOne(Worker& w, const std::string& rel, bool live) {
     return fail(kStopped);
   }
   const std::string outPath = JoinPath(m_prm.m_strOutFolder, outRel);
-  if (!MakeFolderChain(outPath)) {
-    out.errors = 1;
-    const char* cause = FileErrorText(errno, true);
-    return fail(std::string("保存先のフォルダを作成できません") +
-                (cause ? std::string(" (") + cause + ")" : ""));
+  if (!live && m_opt.commitInOrder) {
+    out.pending = std::move(image);
+    out.pendingPath = outPath;
+    return out;
   }
-  rc = w.mng->Save(outPath, image, false, m_prm.m_nOutFltrID, 0, 0);
+  std::string failure;
+  rc = SaveOutput(w, outPath, image, failure);
   if (rc != PIRC_OK) {
     out.errors = 1;
     out.abort = rc == PIRC_CANCEL;
-    return fail(w.mng->ErrorText(rc));
+    return fail(failure);
   }
   return out;
 }

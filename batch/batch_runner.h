@@ -87,6 +87,10 @@ struct BatchRunOptions {
   CommonHistograms* histograms = nullptr;
   // kApply: the common palette.
   const BatchCommonPalette* palette = nullptr;
+  // With several jobs: the workers convert ahead but write nothing; the calling thread writes
+  // each output in file order as it logs the file, so that a stop leaves exactly the outputs the
+  // log names (the files converted ahead are dropped). Without it each worker writes its own.
+  bool commitInOrder = false;
 };
 
 // The files [first, last) of part `index` of `count` parts of `total` files.

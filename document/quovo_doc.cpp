@@ -108,13 +108,19 @@ CQuovoDoc* CQuovoDoc::CreateSibling() {
   doc->m_strPathName = m_strPathName;
   doc->m_strTitle = m_strTitle;
   doc->m_bModified = true;
+  doc->m_bPathProposed = true;
   doc->m_histMng.ForgetSaved();  // no file holds its content
   doc->UpdateDispTitle();
   return doc;
 }
 
+bool CQuovoDoc::SaveWouldReplaceAnotherFile() const {
+  return m_bPathProposed && !m_strPathName.empty() && access(m_strPathName.c_str(), F_OK) == 0;
+}
+
 bool CQuovoDoc::Save() {
-  if (m_strPathName.empty() || IsReadOnlyFile(m_strPathName)) return SaveAs();
+  if (m_strPathName.empty() || IsReadOnlyFile(m_strPathName) || SaveWouldReplaceAnotherFile())
+    return SaveAs();
   const std::string ext = paths::ExtensionOf(FileNameOf(m_strPathName));
   if (ext.empty()) return SaveAs();
   CFltrInfList list(m_mng.Plugins());
@@ -137,13 +143,18 @@ bool CQuovoDoc::SaveAs() {
     const auto* first = static_cast<const CPiPrcFile*>(list.GetProcess(0).process);
     if (first && !first->m_defExt.empty()) path += "." + first->m_defExt;
   }
-  int filter = list.ItemOfIndex(m_mng.m_nLastSaveFilter);
+  // The proposed name decides the type; the last type chosen serves a name of no known type,
+  // whose extension then follows that type.
+  int filter = list.FilterForName(FileNameOf(path), list.ItemOfIndex(m_mng.m_nLastSaveFilter));
   if (filter < 0) filter = list.Choose(paths::ExtensionOf(FileNameOf(path)), m_nPluginIdx);
   if (filter < 0) filter = 0;
+  path = list.NameForFilter(path, filter);
   if (!dialogs->AskSavePath(list, path, filter)) {
     m_mng.m_nForcedPlugin = -1;
     return false;
   }
+  // A typed extension wins over the type left selected.
+  filter = list.FilterForName(FileNameOf(path), filter);
   const int process = list.IndexOfItem(filter);
   m_mng.m_nForcedPlugin = process;
   m_mng.m_nLastSaveFilter = process;
@@ -161,17 +172,24 @@ bool CQuovoDoc::DoSave(const std::string& path) {
     level = view->CurrentLevel();
     bank = view->CurrentBank();
   }
-  std::string loss;
-  if (mng.SaveLossText(m_imgInf, process, loss) &&
-      m_mng.Messages().Show(loss, "", MSG_YESNO | MSG_ICONWARNING) != MSG_ID_YES)
-    return false;
+  // What the file cannot keep is asked about after the saver's options dialog, with the
+  // settings the save will really use.
+  bool refused = false;
+  auto confirm = [&] {
+    std::string loss;
+    refused = mng.SaveLossText(m_imgInf, process, loss) &&
+              m_mng.Messages().Show(loss, "", MSG_YESNO | MSG_ICONWARNING) != MSG_ID_YES;
+    return !refused;
+  };
   int saver = -1;
-  const int rc = m_mng.SaveFile(path, m_imgInf, process, level, bank, saver);
+  const int rc = m_mng.SaveFile(path, m_imgInf, process, level, bank, saver, confirm);
+  if (refused) return false;
   if (rc != PIRC_OK) {
     mng.ShowError(path, rc);
     return false;
   }
   m_nPluginIdx = saver;
+  m_bPathProposed = false;
   MarkDocumentSaved(*this, m_histMng);
   return true;
 }

@@ -47,7 +47,11 @@ class CQuovoDoc : public IHistDocument {
   void UpdateDispTitle();
   int FindMaxDocNo(bool includeSelf) const;
   // A new document of the same title and path for a result; the caller fills its content.
+  // Its path is only proposed: no file holds its content.
   CQuovoDoc* CreateSibling();
+  // True while the path was proposed by the program (a result's) and a file already exists
+  // there: the save command then asks for the name instead of replacing that file.
+  bool SaveWouldReplaceAnotherFile() const;
 
   // The save command: saves to the document's file with its saver when it can, else save as.
   bool Save();
@@ -73,6 +77,7 @@ class CQuovoDoc : public IHistDocument {
   std::string m_strTitle;
   std::string m_strPathName;
   bool m_bModified = false;
+  bool m_bPathProposed = false;  // until the first save, the path is not where the content is
   std::vector<IDocView*> m_views;
   IDocView* m_pActive = nullptr;
   IHistPalDisp* m_pPalDisp = nullptr;

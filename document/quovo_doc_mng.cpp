@@ -111,10 +111,13 @@ int CQuovoDocMng::LoadFile(const std::string& path, CImgInf& content, int loader
 }
 
 int CQuovoDocMng::SaveFile(const std::string& path, const CImgInf& content, int process, int level, int bank,
-                           int& used) {
+                           int& used, const std::function<bool()>& confirm) {
   int rc = PIRC_ERROR;
+  RunFileOp(m_pRunner, [&] { rc = m_plugins.AskSaveOptions(path, content, process, level, bank); });
+  if (rc != PIRC_OK) return rc;
+  if (confirm && !confirm()) return PIRC_CANCEL;
   auto work = [&] {
-    rc = m_plugins.Save(path, content, true, process, level, bank);
+    rc = m_plugins.Save(path, content, false, process, level, bank);
     used = m_plugins.m_currentIndex;
   };
   RunFileOp(m_pRunner, work);

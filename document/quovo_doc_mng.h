@@ -3,6 +3,7 @@
 // the paste counter and the values of the new-image dialog.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,11 @@ class CQuovoDocMng {
   // is set; `used` receives the process that did it. The result is the manager's code; no
   // message is shown.
   int LoadFile(const std::string& path, CImgInf& content, int loaderEntry, int& used);
-  int SaveFile(const std::string& path, const CImgInf& content, int process, int level, int bank, int& used);
+  // Saves on the runner. The saver's options dialog comes first; then `confirm` (when given)
+  // is asked on the calling thread with the settings the save will use, and false stops the
+  // save before anything is written (PIRC_CANCEL).
+  int SaveFile(const std::string& path, const CImgInf& content, int process, int level, int bank, int& used,
+               const std::function<bool()>& confirm = {});
   void SetFileOpRunner(IFileOpRunner* runner) { m_pRunner = runner; }
   // Where the other reads and writes through the plug-ins (bank files, the view background,
   // the composite's and the alpha load's files, the reduction sheet's fixed palette file) run

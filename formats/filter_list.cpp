@@ -112,6 +112,33 @@ int CFltrInfList::Choose(const std::string& ext, int preferredIndex) const {
   return FindByExt(ext, -1);
 }
 
+bool CFltrInfList::TakesExtension(int i, const std::string& ext) const {
+  const FltrInf* item = GetItem(i);
+  if (!item) return false;
+  if (HasExtension(*item, ext)) return true;
+  const ProcessRef ref = m_mng.GetProcess(item->ID);
+  return ref && ref.process->m_kind == kKindSave && ref.plugin->AcceptsExtension(ext);
+}
+
+int CFltrInfList::FilterForName(const std::string& fileName, int selected) const {
+  const std::string ext = paths::ExtensionOf(fileName);
+  if (ext.empty() || TakesExtension(selected, ext)) return selected;
+  const int found = FindByExt(ext, -1);
+  return found >= 0 ? found : selected;
+}
+
+std::string CFltrInfList::NameForFilter(const std::string& fileName, int i) const {
+  const FltrInf* item = GetItem(i);
+  if (!item || fileName.empty()) return fileName;
+  const std::string ext = paths::ExtensionOf(fileName);
+  if (!ext.empty() && TakesExtension(i, ext)) return fileName;
+  const std::string first = paths::ExtensionOf(item->patterns.substr(0, item->patterns.find(';')));
+  if (first.empty() || first.find('*') != std::string::npos) return fileName;
+  std::string base = fileName;
+  if (!ext.empty()) base.erase(base.size() - ext.size() - 1);
+  return base + "." + first;
+}
+
 ProcessRef CFltrInfList::GetProcess(int i) const { return m_mng.GetProcess(IndexOfItem(i)); }
 
 int CFltrInfList::FindFltrInf(int id, const std::string& name) const {

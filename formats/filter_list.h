@@ -33,11 +33,18 @@ class CFltrInfList {
   // failing that, the first saver whose plug-in declares that extension in any pattern.
   int FindByExt(const std::string& ext, int pluginPosition) const;
   int Choose(const std::string& ext, int preferredIndex) const;
+  // The entry a save dialog uses for a typed file name: `selected` when it takes the name's
+  // extension (or the name has none), else the entry of that extension, else `selected`.
+  int FilterForName(const std::string& fileName, int selected) const;
+  // The file name an entry proposes: `fileName` when the entry takes its extension, else with
+  // its extension replaced by (or extended with) the entry's first one.
+  std::string NameForFilter(const std::string& fileName, int item) const;
   ProcessRef GetProcess(int i) const;
   int FindFltrInf(int id, const std::string& name) const;
 
  private:
   bool HasExtension(const FltrInf& item, const std::string& ext) const;
+  bool TakesExtension(int item, const std::string& ext) const;
 
   const CPluginMng& m_mng;
   std::vector<FltrInf> m_items;

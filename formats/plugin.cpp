@@ -247,6 +247,10 @@ int CPluginQvp::Save(CPluginMng& mng, const std::string& path, const CImgInf& mo
       return QvpToHostCode(r);
     }
   }
+  if (mng.m_optionsOnly) {
+    QvpFreeImage(&record.image);
+    return PIRC_OK;
+  }
   // The saver writes a temporary file, which replaces the target only when the save succeeds:
   // a failed or cancelled save leaves an existing file as it was. The file block names the
   // temporary file in all its fields, so a saver sees one file whichever field it reads.

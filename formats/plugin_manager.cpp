@@ -304,6 +304,13 @@ int CPluginMng::ReadHeader(const std::string& path) {
   return got == 0 ? PIRC_FILE : PIRC_OK;
 }
 
+int CPluginMng::AskSaveOptions(const std::string& path, const CImgInf& model, int process, int picture, int bank) {
+  m_optionsOnly = true;
+  const int rc = Save(path, model, true, process, picture, bank);
+  m_optionsOnly = false;
+  return rc;
+}
+
 int CPluginMng::Save(const std::string& path, const CImgInf& model, bool showOptions, int process,
                      int picture, int bank) {
   if (path.empty()) return PIRC_FILE;

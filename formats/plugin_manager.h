@@ -50,6 +50,9 @@ class CPluginMng : public IImageIo {
   int Load(const std::string& path, CImgInf& model, bool showOptions, int preferredProcess) override;
   int Save(const std::string& path, const CImgInf& model, bool showOptions, int process, int picture,
            int bank) override;
+  // Runs the options dialog a save with these arguments would show, and writes nothing: the
+  // settings the following save (without options) will use are final when it returns.
+  int AskSaveOptions(const std::string& path, const CImgInf& model, int process, int picture, int bank);
 
   ProcessRef GetProcess(int index) const;
   int NextIndex(int kind, int previous) const;
@@ -85,6 +88,7 @@ class CPluginMng : public IImageIo {
   // Per-operation state, set at the start of every load and save.
   uint8_t m_header[QVP_HEADER_SIZE] = {};
   int m_showOptions = 0;
+  bool m_optionsOnly = false;  // a save that stops after its options dialog
   int m_selectedSaver = -1;
   int m_pictureIndex = 0;
   int m_bankIndex = 0;

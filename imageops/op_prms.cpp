@@ -473,3 +473,13 @@ bool SwizzlePrm::Save(CProfile& prof, const char* sect) const {
   prof.WriteInt(s, "Pattern", Pattern());
   return true;
 }
+
+double AspectPartner(int sizeType, bool widthGiven, double value, double other, int curW, int curH) {
+  if (sizeType == SIZE_SCALE) return value;
+  if (curW <= 0 || curH <= 0) return other;
+  const double a = widthGiven ? curW : curH;
+  const double b = widthGiven ? curH : curW;
+  if (sizeType == SIZE_ABS) return std::min(double(kMaxOpSize), std::max(1.0, std::trunc(value * b / a + 0.5)));
+  if (sizeType == SIZE_REL) return std::trunc((a + value) * b / a + 0.5) - b;
+  return other;
+}

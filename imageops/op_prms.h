@@ -79,6 +79,12 @@ const char* WrapModeName(int value);
 const char* SizeModeName(int value, bool imageSize);
 const char* LayoutName(int value);
 
+// With the aspect ratio kept, the value of the other edit of a size mode when one edit holds
+// `value` (`widthGiven`: the width edit) for an image of curW x curH: a percentage is shared, a
+// pixel size or a change follows the image's ratio (rounded). Area and maximum modes, and an
+// empty image, leave `other` as it is.
+double AspectPartner(int sizeType, bool widthGiven, double value, double other, int curW, int curH);
+
 struct OpSize {
   int width = 0;
   int height = 0;

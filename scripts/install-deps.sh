@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev
   clang libclang-rt-14-dev
   imagemagick pngquant gifsicle libtiff-tools time libstb-dev libgdk-pixbuf2.0-bin
-  fonts-noto-cjk xvfb xauth xdotool xclip x11-apps qt6-base-dev-tools
+  fonts-noto-cjk xvfb xauth xdotool xclip x11-apps qt6-base-dev-tools qt6-translations-l10n
   parallel openssh-server openssh-client
   dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db bash-completion shared-mime-info
 )

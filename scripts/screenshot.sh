@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Starts quovo under Xvfb with two sample images, takes screenshots of the whole screen and
-# leaves them in build/screenshots/ (main.png: two MDI windows; menu-file.png and
-# menu-image.png: menus open; pointer.png: the information window reading a pixel).
+# leaves them in build/screenshots/ (main.png: two MDI windows and the tool bars; menu-file.png
+# and menu-image.png: menus open; pointer.png: the information window reading a pixel;
+# open-dialog.png: the file dialog; tone-preview.png and chroma-preview.png: the two preview
+# dialogs beside their image). A first start with a damaged file on a 1600 x 1000 screen gives
+# first-run.png (the first-run window with its message box) and first-run-ok.png.
 # Usage: scripts/screenshot.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +37,39 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool mousemove 285 300; sleep 1
     import -window root "$2/pointer.png"
   fi
+  if command -v xdotool >/dev/null; then
+    # The open dialog (Ctrl+O), then the two preview dialogs of the Image menu.
+    xdotool mousemove 285 300 click 1; sleep 0.5
+    xdotool key ctrl+o; sleep 1.5
+    import -window root "$2/open-dialog.png"
+    xdotool key Escape; sleep 0.5
+    # The gradient picture (direct colour) is made active by its title, then 色調 on the
+    # image tool bar, then クロマキー from the Image menu.
+    xdotool mousemove 530 114 click 1; sleep 0.5
+    xdotool mousemove 597 83 click 1; sleep 1.5
+    import -window root "$2/tone-preview.png"
+    xdotool key Escape; sleep 0.5
+    xdotool mousemove 210 51 click 1; sleep 0.7; xdotool key v; sleep 0.5; xdotool key c; sleep 1.5
+    import -window root "$2/chroma-preview.png"
+    xdotool key Escape; sleep 0.5
+  fi
   kill $pid; wait $pid || true
 ' "$quovo" "$work" "$out"
+# A first start (no settings yet) on a larger screen, handed a damaged file: the message box,
+# then the window as it first opens.
+first=$(mktemp -d)
+trap 'rm -rf "$work" "$first"' EXIT
+printf 'not a picture' >"$first/damaged.png"
+HOME=$first XDG_CONFIG_HOME=$first/config xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  set -e
+  "$0" "$1/damaged.png" &
+  pid=$!
+  sleep 4
+  import -window root "$2/first-run.png"
+  if command -v xdotool >/dev/null; then
+    xdotool key Return; sleep 1
+    import -window root "$2/first-run-ok.png"
+  fi
+  kill $pid; wait $pid || true
+' "$quovo" "$first" "$out"
 ls -l "$out"

@@ -88,6 +88,10 @@ int FitZoom(int w100, int h100, int clientWidth, int clientHeight) {
   return z;
 }
 
+int FitZoomWithMargins(int w100, int h100, int fullWidth, int fullHeight, int marginX, int marginY) {
+  return FitZoom(w100, h100, fullWidth - 2 * std::max(marginX, 0), fullHeight - 2 * std::max(marginY, 0));
+}
+
 int RectZoom(int rectW, int rectH, int clientWidth, int clientHeight) {
   if (rectW <= 0 || rectH <= 0) return kZoomMax;
   const double zx = std::round(double(clientWidth) * 100.0 / rectW);

@@ -56,6 +56,9 @@ ZoomChange SetZoom(const ViewGeometry& g, int oldZoom, CPoint scroll, int zoom, 
 // Largest zoom (1..3200) at which a layout of w x h at 100 % fits a client of cw x ch; 1 when
 // nothing fits, 3200 for an empty layout.
 int FitZoom(int w100, int h100, int clientWidth, int clientHeight);
+// The fit of "ウィンドウに合わせる": the largest zoom at which the layout and its margins fit a
+// client of fullW x fullH (its size without scroll bars), so that no scroll bar appears.
+int FitZoomWithMargins(int w100, int h100, int fullWidth, int fullHeight, int marginX, int marginY);
 // Rectangle zoom of the zoom tool: min(round(W*100/w), round(H*100/h)), 3200 for a zero side,
 // clamped to 1..3200.
 int RectZoom(int rectW, int rectH, int clientWidth, int clientHeight);

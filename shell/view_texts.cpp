@@ -100,6 +100,19 @@ InfoFields ViewInfoFields(const CImgInf& img, int level, int bank, int x, int y)
   return f;
 }
 
+InfoFields PaletteEntryInfoFields(const CImgInf& img, int bank, int entry) {
+  InfoFields f;
+  const CPalDatIf* pal = img.PalNum() > 0 ? img.Pal(ClampBank(img, bank)) : nullptr;
+  if (!pal || !pal->IsValid() || entry < 0 || entry >= pal->Capacity()) return f;
+  const RGBA c = pal->m_pCol[entry];
+  f.index = InfoByteText(entry);
+  f.r = InfoByteText(c.r);
+  f.g = InfoByteText(c.g);
+  f.b = InfoByteText(c.b);
+  if (img.HasAlpha()) f.a = InfoByteText(c.a);
+  return f;
+}
+
 std::vector<std::string> LevelListTexts(const CImgInf& img) {
   std::vector<std::string> list{"全て"};
   for (int i = 0; i < std::min(img.ImgNum(), kMaxLevels); ++i) list.emplace_back(kLevelNames[i]);

@@ -31,6 +31,9 @@ struct InfoFields {
 // Fields for level position (x, y) of `level`, read through `bank`; all blank when the level
 // does not exist. Positions outside the level keep x, y, w, h and blank the colour.
 InfoFields ViewInfoFields(const CImgInf& img, int level, int bank, int x, int y);
+// Fields for palette entry `entry` of `bank` under the pointer in the palette window: its index
+// and colour (alpha only with an alpha channel); blank when the entry does not exist.
+InfoFields PaletteEntryInfoFields(const CImgInf& img, int bank, int entry);
 
 // Level list of the child frame's tool bar: "全て", then "レベル0（オリジナル）" .. one entry
 // per existing level.

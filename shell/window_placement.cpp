@@ -60,3 +60,22 @@ RestoredPlacement RestorePlacement(PlacedWindow w, const WindowPlacement& stored
   r.rect = rect;
   return r;
 }
+
+CRect FirstRunMainRect(const CRect& work) {
+  const int w = work.Width() * 9 / 10, h = work.Height() * 9 / 10;
+  const int x = work.left + (work.Width() - w) / 2, y = work.top + (work.Height() - h) / 2;
+  return CRect{x, y, x + w, y + h};
+}
+
+CPoint PlaceBeside(const CRect& target, int w, int h, const CRect& work) {
+  constexpr int kGap = 8;
+  int x;
+  if (target.right + kGap + w <= work.right)
+    x = target.right + kGap;
+  else if (target.left - kGap - w >= work.left)
+    x = target.left - kGap - w;
+  else
+    x = work.right - w;
+  const int y = std::min(target.top, work.bottom - h);
+  return CPoint{std::max(x, work.left), std::max(y, work.top)};
+}

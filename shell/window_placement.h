@@ -41,3 +41,12 @@ struct RestoredPlacement {
 // current size. The rectangle is then moved (and if larger, cut) to lie inside the work area.
 RestoredPlacement RestorePlacement(PlacedWindow w, const WindowPlacement& stored, const CRect& current,
                                    const CRect& workArea);
+
+// The main window's rectangle at a first start (nothing stored): nine tenths of the work area
+// on each axis, centred in it, so that the palette window and a picture both have room.
+CRect FirstRunMainRect(const CRect& work);
+
+// Where a preview dialog of w x h goes beside `target` (the previewed window, in screen
+// pixels) inside `work`: to its right when it fits there, else to its left, else against the
+// work area's right edge; level with the target's top, kept inside the work area.
+CPoint PlaceBeside(const CRect& target, int w, int h, const CRect& work);

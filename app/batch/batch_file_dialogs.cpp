@@ -33,7 +33,9 @@ bool QtBatchFileDialogs::AskFolder(QWidget* parent, const std::string& prompt, s
 
 namespace {
 
-void Prepare(QFileDialog& dlg, const BatchFileQuestion& q) {
+void Prepare(QFileDialog& dlg, const BatchFileQuestion& q, const QString& title) {
+  dlg.setWindowTitle(title);
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setDirectory(QString::fromStdString(q.folder));
   dlg.setDefaultSuffix(QString::fromStdString(q.defExt));
   dlg.setNameFilter(QtFileFilter(q.filter));
@@ -44,7 +46,7 @@ void Prepare(QFileDialog& dlg, const BatchFileQuestion& q) {
 bool QtBatchFileDialogs::AskOpenFiles(QWidget* parent, const BatchFileQuestion& q, bool multiple,
                                       std::vector<std::string>& paths) {
   QFileDialog dlg(parent);
-  Prepare(dlg, q);
+  Prepare(dlg, q, QStringLiteral("開く"));
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   if (dlg.exec() != QDialog::Accepted) return false;
@@ -55,7 +57,7 @@ bool QtBatchFileDialogs::AskOpenFiles(QWidget* parent, const BatchFileQuestion& 
 
 bool QtBatchFileDialogs::AskSaveFile(QWidget* parent, const BatchFileQuestion& q, std::string& path) {
   QFileDialog dlg(parent);
-  Prepare(dlg, q);
+  Prepare(dlg, q, QStringLiteral("名前を付けて保存"));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
   if (!path.empty()) dlg.selectFile(QString::fromStdString(path));

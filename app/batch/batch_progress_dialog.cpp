@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <thread>
 
 #include "app/frame/app_context.h"
 #include "batch/bat_cnv_prm.h"
@@ -223,11 +225,19 @@ void BatchProgressDialog::Start() {
     options.listMode = m_options.listMode;
     options.protectedFiles = m_options.protectedFiles;
     options.replaceInputs = m_options.replaceInputs;
-    // One file at a time: a stop request ends the run after the file in hand, and the log
-    // and the outputs agree. With several jobs the runner's workers load, convert and write
-    // files ahead of the log; a stop then finds later files already written (or the whole run
-    // done), outputs of files the log never names.
-    options.jobs = 1;
+    // Several files at once, as the command line runs them; the outputs are written in file
+    // order as the log reaches them, so a stop request ends the run after the file in hand
+    // and the log and the outputs agree (the files converted ahead are dropped).
+    const unsigned cores = std::thread::hardware_concurrency();
+    options.jobs = int(std::clamp(cores, 1u, 16u));
+    options.commitInOrder = true;
+    options.makePlugins = [this] {
+      auto mng = std::make_unique<CPluginMng>(m_app.Paths().pluginFolder, nullptr);
+      mng->Scan(BuiltinPlugins(), &m_host);
+      CopyFilterSettings(*m_plugins, *mng, m_source.m_nInFltrID);
+      CopyFilterSettings(*m_plugins, *mng, m_source.m_nOutFltrID);
+      return mng;
+    };
     options.paletteCounter = &m_paletteCounter;
     BatchRunResult result = RunBatchConversion(*m_run, *m_plugins, m_observer.get(), options);
     QMetaObject::invokeMethod(

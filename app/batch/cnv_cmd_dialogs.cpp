@@ -1,6 +1,6 @@
 // Dispatch from a conversion command to its settings dialog: the reduction sheet for the
-// reduction commands (with the size options for the size-limited one), the operation dialogs
-// for the image commands.
+// reduction commands, the size-limit dialog (which reaches the sheet) for the size-limited one,
+// the operation dialogs for the image commands.
 #include "app/batch/cnv_cmd_dialogs.h"
 
 #include "app/imageops/op_dialogs.h"
@@ -13,13 +13,15 @@
 bool ShowCnvCmdSettingsDialog(QWidget* parent, AppContext& app, CCnvCmd& cmd) {
   if (!cmd.HasSettings()) return false;
   if (CColRdctPrm* prm = ColRdctPrmOf(cmd)) {
-    // Both dialogs edit copies: a Cancel in the second leaves the reduction settings as they were.
+    // The dialogs edit copies: a Cancel leaves the settings as they were.
     CColRdctPrm edited = *prm;
-    if (EditColRdctSettings(parent, app, edited, false) == RDCTSHEET_CANCEL) return false;
     if (FSzLmCrdOpt* opt = FileSizeOptOf(cmd)) {
+      // The size-limit dialog first, as from the menu; its button opens the reduction sheet.
       FSzLmCrdOpt size = *opt;
-      if (!EditFileSizeLimit(parent, app, size)) return false;
+      if (!EditFileSizeLimit(parent, app, size, edited)) return false;
       *opt = size;
+    } else if (EditColRdctSettings(parent, app, edited, false) == RDCTSHEET_CANCEL) {
+      return false;
     }
     *prm = edited;
     return true;

@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QMenu>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -39,6 +40,13 @@ ChildFrame::ChildFrame(MainWindow& main, ImageView* view)
     m_main.UpdateCommands();
   });
   RefillLevels();
+  // The window's own menu closes with Ctrl+W too; the File menu's command owns that key (two
+  // owners make it do nothing while the window is maximised).
+  if (QMenu* menu = systemMenu())
+    for (QAction* a : menu->actions()) {
+      QList<QKeySequence> keys = a->shortcuts();
+      if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W)) > 0) a->setShortcuts(keys);
+    }
 }
 
 void ChildFrame::RefillLevels() {

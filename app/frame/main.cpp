@@ -19,6 +19,7 @@
 #include "app/frame/main_window.h"
 #include "app/frame/qt_app_dialogs.h"
 #include "app/frame/qt_message_box.h"
+#include "app/frame/qt_translations.h"
 #include "app/frame/single_instance.h"
 #include "platform/version.h"
 #include "shell/app_texts.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quovo"));
   QApplication::setOrganizationName(QStringLiteral("Norrwick"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/quovo.png")));
+  InstallQtJapanese(qapp);
   // The first instance listens from the start; texts wait until the window is ready.
   instance.Listen();
 

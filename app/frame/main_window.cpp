@@ -148,6 +148,24 @@ void MainWindow::BuildToolBars() {
         {CMD_ZOOM_IN, QStyle::SP_CustomBase, "＋"},
         {CMD_VIEW_GRID, QStyle::SP_CustomBase, "グリッド"},
         {CMD_IMAGE_INFO, QStyle::SP_MessageBoxInformation}}},
+      {"イメージ",
+       {{CMD_REDUCE_SETTINGS, QStyle::SP_CustomBase, "減色"},
+        {CMD_REDUCE_CURRENT, QStyle::SP_CustomBase, "再減色"},
+        {CMD_TONE_ADJUST, QStyle::SP_CustomBase, "色調"},
+        {CMD_ROT_LEFT, QStyle::SP_CustomBase, "↶"},
+        {CMD_ROT_RIGHT, QStyle::SP_CustomBase, "↷"},
+        {CMD_FLIP_H, QStyle::SP_CustomBase, "⇔"},
+        {CMD_FLIP_V, QStyle::SP_CustomBase, "⇕"},
+        {CMD_SCALING, QStyle::SP_CustomBase, "拡縮"},
+        {CMD_IMAGE_SIZE, QStyle::SP_CustomBase, "サイズ"}}},
+      {"パレット",
+       {{CMD_PAL_CHANGE_COL, QStyle::SP_CustomBase, "色変更"},
+        {CMD_PAL_TONE, QStyle::SP_CustomBase, "色調"},
+        {CMD_PAL_GRADIENT, QStyle::SP_CustomBase, "グラデ"},
+        {CMD_PAL_SORT, QStyle::SP_CustomBase, "ソート"},
+        {CMD_PAL_COPY, QStyle::SP_CustomBase, "コピー"},
+        {CMD_PAL_PASTE, QStyle::SP_CustomBase, "貼付"},
+        {CMD_PAL_SELECT_ALL, QStyle::SP_CustomBase, "全選択"}}},
   };
   int n = 0;
   for (const auto& bar : bars) {
@@ -377,6 +395,10 @@ bool MainWindow::CloseAll(bool ask) {
       if (!CanCloseDocument(*doc)) return false;
   for (CQuovoDoc* doc : docs) doc->SetModifiedFlag(false);
   for (ChildFrame* f : Frames()) f->close();
+  // The tool bars follow at once (undo and redo have nothing left to act on), and again once
+  // the closed frames are gone.
+  UpdateCommands();
+  QMetaObject::invokeMethod(this, &MainWindow::UpdateCommands, Qt::QueuedConnection);
   return true;
 }
 
@@ -466,7 +488,12 @@ void MainWindow::RestorePlacement() {
   const CRect current = ToCRect(geometry());
   const RestoredPlacement main =
       ::RestorePlacement(PLACED_MAIN, LoadPlacement(m_app.Profile(), PLACED_MAIN, current), current, work);
-  if (main.apply) setGeometry(ToQRect(main.rect));
+  // A first start uses the screen rather than the toolkit's small default size.
+  const bool firstRun = m_app.Profile().GetInt(PlacementSection(PLACED_MAIN), "show", -1) < 0;
+  if (firstRun)
+    setGeometry(ToQRect(FirstRunMainRect(work)));
+  else if (main.apply)
+    setGeometry(ToQRect(main.rect));
   if (main.show == kShowMaximised) setWindowState(Qt::WindowMaximized);
   const CRect infoNow = ToCRect(m_info->geometry());
   const RestoredPlacement info =
@@ -475,9 +502,9 @@ void MainWindow::RestorePlacement() {
   const CRect palNow = ToCRect(m_palette->geometry());
   const RestoredPlacement pal =
       ::RestorePlacement(PLACED_PAL, LoadPlacement(m_app.Profile(), PLACED_PAL, palNow), palNow, work);
-  // Shown only once the user has shown it: it needs more height than a small main window has.
+  // Shown unless the user hid it.
   const bool palStored = m_app.Profile().GetInt(PlacementSection(PLACED_PAL), "show", -1) >= 0;
-  m_palette->setVisible(palStored && pal.show != kShowHide);
+  m_palette->setVisible(!palStored || pal.show != kShowHide);
   const CRect toolNow = ToCRect(m_toolWindow->geometry());
   const RestoredPlacement tool =
       ::RestorePlacement(PLACED_TOOL, LoadPlacement(m_app.Profile(), PLACED_TOOL, toolNow), toolNow, work);

@@ -142,7 +142,7 @@ class MainWindow : public QMainWindow, public ICommandTarget {
   HelpWindow* m_help = nullptr;  // made when the help first opens without a browser
   bool m_helpInBrowser = true;
   ToolWindow* m_toolWindow;
-  QToolBar* m_toolBars[3] = {};  // file, edit, view
+  QToolBar* m_toolBars[5] = {};  // file, edit, view, image, palette
   std::vector<QAction*> m_windowList;
   CRecentFileList m_recent;
   int m_nextViewId = 1;

@@ -13,10 +13,25 @@
 #include "shell/command_ids.h"
 #include "shell/view_options.h"
 
+namespace {
+
+// The bar of a tool-bar command: file, edit, view, image, palette (the order they were built).
+int ToolBarOf(int id) {
+  switch (id) {
+    case CMD_TOOLBAR_FILE: return 0;
+    case CMD_TOOLBAR_EDIT: return 1;
+    case CMD_TOOLBAR_VIEW: return 2;
+    case CMD_TOOLBAR_IMAGE: return 3;
+    case CMD_TOOLBAR_PALETTE: return 4;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
 bool MainWindow::OnViewCommand(int id) {
   if (id >= CMD_TOOLBAR_FILE && id <= CMD_TOOLBAR_VIEW) {
-    // File, edit and view bars; the image and palette bars are not built.
-    const int k = id == CMD_TOOLBAR_FILE ? 0 : id == CMD_TOOLBAR_EDIT ? 1 : id == CMD_TOOLBAR_VIEW ? 2 : -1;
+    const int k = ToolBarOf(id);
     if (k < 0) return false;
     m_toolBars[k]->setVisible(!m_toolBars[k]->isVisible());
     return true;
@@ -36,7 +51,7 @@ bool MainWindow::OnViewCommand(int id) {
 
 bool MainWindow::OnUpdateViewCommand(int id, CmdUi& ui) {
   if (id >= CMD_TOOLBAR_FILE && id <= CMD_TOOLBAR_VIEW) {
-    const int k = id == CMD_TOOLBAR_FILE ? 0 : id == CMD_TOOLBAR_EDIT ? 1 : id == CMD_TOOLBAR_VIEW ? 2 : -1;
+    const int k = ToolBarOf(id);
     if (k < 0) return false;
     ui.enabled = true;
     ui.checked = m_toolBars[k]->isVisible();

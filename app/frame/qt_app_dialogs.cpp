@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -85,13 +86,19 @@ bool QtAppDialogs::AskSavePath(const CFltrInfList& list, std::string& path, int&
   dlg.setNameFilters(filters);
   if (filter >= 0 && filter < filters.size()) dlg.selectNameFilter(filters[filter]);
   dlg.selectFile(QFileInfo(QString::fromStdString(path)).fileName());
-  // The extension follows the chosen type.
+  // The extension follows the chosen type, in the default suffix and in the typed name.
   auto syncSuffix = [&dlg, &list, &filters](const QString& chosen) {
-    const FltrInf* item = list.GetItem(int(filters.indexOf(chosen)));
+    const int index = int(filters.indexOf(chosen));
+    const FltrInf* item = list.GetItem(index);
     if (!item) return;
     QString ext = QString::fromStdString(item->patterns).section(';', 0, 0);
     ext.remove(QStringLiteral("*."));
     dlg.setDefaultSuffix(ext);
+    if (auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      const std::string typed = name->text().toStdString();
+      const std::string wanted = list.NameForFilter(typed, index);
+      if (wanted != typed) name->setText(QString::fromStdString(wanted));
+    }
   };
   syncSuffix(dlg.selectedNameFilter());
   QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, syncSuffix);
@@ -99,6 +106,7 @@ bool QtAppDialogs::AskSavePath(const CFltrInfList& list, std::string& path, int&
   path = dlg.selectedFiles().front().toStdString();
   filter = int(filters.indexOf(dlg.selectedNameFilter()));
   if (filter < 0) filter = 0;
+  filter = list.FilterForName(QFileInfo(dlg.selectedFiles().front()).fileName().toStdString(), filter);
   if (m_profile) RememberFileDialogFolder(*m_profile, path);
   return true;
 }

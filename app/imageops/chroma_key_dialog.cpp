@@ -180,6 +180,7 @@ bool EditChromaKey(QWidget* parent, ChromaKeyPrm& prm, const ChromaKeyHooks* hoo
   QObject::connect(preview, &QCheckBox::toggled, &dlg, refresh);
   AddOkCancel(dlg, layout);
   refresh();
+  PlaceBesidePreviewed(dlg, parent);
   if (dlg.exec() != QDialog::Accepted) return false;
   p = current();
   p.Validate();

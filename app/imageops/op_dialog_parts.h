@@ -4,13 +4,31 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QString>
 
 #include "imageops/op_prms.h"
+#include "shell/window_placement.h"
 
 inline QString U8(const char* text) { return QString::fromUtf8(text); }
+
+// A preview dialog goes beside the window whose picture it previews, not over it.
+inline void PlaceBesidePreviewed(QDialog& dlg, QWidget* previewed) {
+  if (!previewed || !previewed->isVisible()) return;
+  QScreen* screen = previewed->screen() ? previewed->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  dlg.adjustSize();
+  const QRect target(previewed->mapToGlobal(QPoint(0, 0)), previewed->size());
+  const QRect work = screen->availableGeometry();
+  const QSize size = dlg.frameGeometry().size().expandedTo(dlg.size());
+  const CPoint p = PlaceBeside(CRect{target.left(), target.top(), target.right() + 1, target.bottom() + 1},
+                               size.width(), size.height(),
+                               CRect{work.left(), work.top(), work.right() + 1, work.bottom() + 1});
+  dlg.move(p.x, p.y);
+}
 
 // Adds the OK and Cancel buttons wired to accept and reject.
 inline QDialogButtonBox* AddOkCancel(QDialog& dlg, QLayout* layout) {

@@ -142,6 +142,17 @@ class SizeEditor {
     m_h->setValue(h);
     m_busy = false;
     m_touched = false;
+    // With the ratio kept, the stored height is made to follow the stored width: OK without an
+    // edit must not distort the picture.
+    if (m_f.keepAspect && m_cur) {
+      const double kept = AspectPartner(mode, true, m_w->value(), m_h->value(), m_cur->width, m_cur->height);
+      if (kept != m_h->value()) {
+        m_busy = true;
+        m_h->setValue(kept);
+        m_busy = false;
+        m_touched = true;
+      }
+    }
     Refresh();
   }
 
@@ -153,15 +164,8 @@ class SizeEditor {
       m_busy = true;
       QDoubleSpinBox* from = widthChanged ? m_w : m_h;
       QDoubleSpinBox* to = widthChanged ? m_h : m_w;
-      const double v = from->value();
-      if (m_f.type == SIZE_SCALE) {
-        to->setValue(v);
-      } else if (m_cur && m_cur->width > 0 && m_cur->height > 0 && m_f.type != SIZE_AREA) {
-        const double a = widthChanged ? m_cur->width : m_cur->height;
-        const double b = widthChanged ? m_cur->height : m_cur->width;
-        if (m_f.type == SIZE_ABS) to->setValue(std::max(1.0, std::trunc(v * b / a + 0.5)));
-        if (m_f.type == SIZE_REL) to->setValue(std::trunc((a + v) * b / a + 0.5) - b);
-      }
+      to->setValue(AspectPartner(m_f.type, widthChanged, from->value(), to->value(), m_cur ? m_cur->width : 0,
+                                 m_cur ? m_cur->height : 0));
       m_busy = false;
     }
     Refresh();

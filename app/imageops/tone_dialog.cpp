@@ -78,6 +78,7 @@ bool EditToneAdjust(QWidget* parent, ToneAdjPrm& prm, const PreviewFn<ToneAdjPrm
   QObject::connect(previewBox, &QCheckBox::toggled, &dlg, refresh);
   if (preview) previewBox->setChecked(true);
   AddOkCancel(dlg, layout);
+  PlaceBesidePreviewed(dlg, parent);
   if (dlg.exec() != QDialog::Accepted) return false;
   p = values();
   p.Validate();

@@ -104,8 +104,10 @@ OptionsSheet::OptionsSheet(AppContext& app, const CEnvOpt& options, int page, QW
   c.tile2 = new ColourButton(QStringLiteral("色2"), options.m_dwTileCol2, bg);
   bl->addWidget(c.tile1, 1, 1);
   bl->addWidget(c.tile2, 1, 2);
-  bl->addWidget(new QLabel(QStringLiteral("サイズ(&S) (1～512)"), bg), 2, 1);
+  auto* tileSizeLabel = new QLabel(QStringLiteral("サイズ(&S) (1～512)"), bg);
+  bl->addWidget(tileSizeLabel, 2, 1);
   c.tileSize = new QSpinBox(bg);
+  tileSizeLabel->setBuddy(c.tileSize);  // the mnemonic reaches the field instead of showing
   c.tileSize->setRange(1, 512);
   bl->addWidget(c.tileSize, 2, 2);
   bl->addWidget(Radio("背景画像", c.bgType, ENV_BG_IMAGE, bg), 3, 0);

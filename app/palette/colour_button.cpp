@@ -60,7 +60,12 @@ void CColBtn::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CColBtn::OpenPicker() {
   RGBA c = m_col;
-  if (!PickColour(this, c, ColBtnPickerOptions(m_flags))) return;
+  uint32_t options = ColBtnPickerOptions(m_flags);
+  if (m_preview) options &= ~CPO_NOPREVIEW;
+  if (!PickColour(this, c, options, m_preview)) {
+    if (m_preview) m_preview(m_col, false);
+    return;
+  }
   SetColor(c);
   emit colorChanged(c);
 }

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <cstdint>
 
+#include "app/palette/colour_picker_dialog.h"
 #include "model/col_picker.h"
 #include "model/rgba.h"
 
@@ -22,6 +23,9 @@ class CColBtn : public QAbstractButton {
   uint32_t Flags() const { return m_flags; }
   // The label that shows the value text with CLRBTN_TEXT.
   void SetValueLabel(QLabel* label);
+  // With a preview the picker offers "プレビュー" and reports every change to it; a cancelled
+  // picker reports the button's own colour with the preview off.
+  void SetPreview(PickerPreview preview) { m_preview = std::move(preview); }
 
   QSize sizeHint() const override;
 
@@ -40,4 +44,5 @@ class CColBtn : public QAbstractButton {
   uint32_t m_flags;
   RGBA m_col{255, 255, 255, 255};
   QLabel* m_label = nullptr;
+  PickerPreview m_preview;
 };

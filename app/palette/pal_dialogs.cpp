@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/frame/enabled_follower.h"
 #include "app/palette/colour_button.h"
 #include "app/palette/colour_picker_dialog.h"
 #include "editing/pal_cmd_names.h"
@@ -150,6 +151,7 @@ bool QtPalDialogs::AskTone(QWidget* parent, PalToneValues& values,
 bool QtPalDialogs::AskGradient(QWidget* parent, PalGradientPrm& prm, bool alpha,
                                const std::function<void(const PalGradientPrm&)>& preview) {
   Dlg dlg(parent, "グラデーション");
+  dlg.d.setObjectName(QStringLiteral("palGradientDialog"));
   PalGradientPrm p = prm;
   if (!alpha) p.target = PALGRAD_RGB;
   auto* colours = new QFormLayout;
@@ -158,6 +160,19 @@ bool QtPalDialogs::AskGradient(QWidget* parent, PalGradientPrm& prm, bool alpha,
   auto* endBtn = new CColBtn(CLRBTN_CLICK | (alpha ? CLRBTN_ALPHA : 0));
   startBtn->SetColor(p.start);
   endBtn->SetColor(p.end);
+  startBtn->setObjectName(QStringLiteral("gradientStart"));
+  endBtn->setObjectName(QStringLiteral("gradientEnd"));
+  // The end colours preview live while their picker is open, as the rest of the dialog does.
+  startBtn->SetPreview([&](RGBA c, bool on) {
+    PalGradientPrm shown = p;
+    if (on) shown.start = c;
+    if (preview) preview(shown);
+  });
+  endBtn->SetPreview([&](RGBA c, bool on) {
+    PalGradientPrm shown = p;
+    if (on) shown.end = c;
+    if (preview) preview(shown);
+  });
   colours->addRow(U("始点色(S)"), startBtn);
   colours->addRow(U("終点色(E)"), endBtn);
   auto* slopeRow = new QHBoxLayout;
@@ -203,6 +218,7 @@ bool QtPalDialogs::AskGradient(QWidget* parent, PalGradientPrm& prm, bool alpha,
 bool QtPalDialogs::AskSort(QWidget* parent, PalSortPrm& prm, bool alpha, bool frequency,
                            const std::function<std::vector<RGBA>(const PalSortPrm&)>& sorted) {
   Dlg dlg(parent, "ソート");
+  dlg.d.setObjectName(QStringLiteral("palSortDialog"));
   PalSortPrm p = prm;
   if ((p.method == PALSORT_ALPHA && !alpha) || (p.method == PALSORT_FREQUENCY && !frequency))
     p.method = PALSORT_LUMINANCE;
@@ -230,8 +246,15 @@ bool QtPalDialogs::AskSort(QWidget* parent, PalSortPrm& prm, bool alpha, bool fr
   auto* r2 = new QHBoxLayout;
   r2->addWidget(achromatic);
   r2->addWidget(achroText);
-  form->addRow(Buddy("分割角度(&D)", angle), r1);
-  form->addRow(Buddy("無彩色判定レベル(&M)", achromatic), r2);
+  QLabel* angleCaption = Buddy("分割角度(&D)", angle);
+  QLabel* achroCaption = Buddy("無彩色判定レベル(&M)", achromatic);
+  form->addRow(angleCaption, r1);
+  form->addRow(achroCaption, r2);
+  // Only the hue-split sort reads them; their texts are greyed with them.
+  angle->setObjectName(QStringLiteral("splitAngle"));
+  achromatic->setObjectName(QStringLiteral("achromatic"));
+  FollowEnabled(angle, {angleCaption, angleText});
+  FollowEnabled(achromatic, {achroCaption, achroText});
   dlg.box->addLayout(form);
   auto* reverse = new QCheckBox(U("逆順(&V)"));
   reverse->setChecked(p.reverse);
@@ -250,7 +273,9 @@ bool QtPalDialogs::AskSort(QWidget* parent, PalSortPrm& prm, bool alpha, bool fr
     if (sorted) strip->colours = sorted(p);
     strip->update();
   };
-  QObject::connect(group, &QButtonGroup::idClicked, &dlg.d, update);
+  QObject::connect(group, &QButtonGroup::idToggled, &dlg.d, [&](int, bool on) {
+    if (on) update();
+  });
   QObject::connect(angle, &QSlider::valueChanged, &dlg.d, update);
   QObject::connect(achromatic, &QSlider::valueChanged, &dlg.d, update);
   QObject::connect(reverse, &QCheckBox::toggled, &dlg.d, update);

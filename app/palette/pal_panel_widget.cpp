@@ -145,6 +145,10 @@ void PalGridWidget::mousePressEvent(QMouseEvent* event) {
   if (e < 0) return;
   m_pressed = e;
   const int keys = Keys(event->modifiers());
+  // A plain press on a selected entry may start a drag of the whole selection: the selection
+  // collapses onto the entry only when the button comes up without a drag.
+  m_clickAtRelease = keys == 0 && panel.Sel().IsSelected(e) && panel.Sel().Count() > 1;
+  if (m_clickAtRelease) return;
   panel.Sel().Click(e, keys);
   if (keys == 0) m_owner.TakePenFrom(e);
   m_owner.Redraw();
@@ -160,6 +164,7 @@ void PalGridWidget::mouseMoveEvent(QMouseEvent* event) {
   // Moving onto another box drags the selected colours, the pressed one among them.
   const int pressed = m_pressed;
   m_pressed = -1;
+  m_clickAtRelease = false;
   if (!panel.Sel().IsSelected(pressed)) panel.Sel().Set(pressed);
   ClipBytes block;
   if (!PalCopyColours(panel, block)) return;
@@ -167,7 +172,15 @@ void PalGridWidget::mouseMoveEvent(QMouseEvent* event) {
   m_owner.RunDrag(MakeClipMimeData({{kClipFmtPalCol, std::move(block)}}), this);
 }
 
-void PalGridWidget::mouseReleaseEvent(QMouseEvent*) { m_pressed = -1; }
+void PalGridWidget::mouseReleaseEvent(QMouseEvent*) {
+  if (m_clickAtRelease && m_pressed >= 0 && m_owner.Usable()) {
+    m_owner.Panel().Sel().Click(m_pressed, 0);
+    m_owner.TakePenFrom(m_pressed);
+    m_owner.Redraw();
+  }
+  m_clickAtRelease = false;
+  m_pressed = -1;
+}
 
 void PalGridWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier) return;
@@ -179,27 +192,12 @@ void PalGridWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void PalGridWidget::contextMenuEvent(QContextMenuEvent* event) { m_owner.PopupMenu(event->globalPos()); }
 
-void PalGridWidget::leaveEvent(QEvent*) { m_owner.ShowHoverText({}); }
+void PalGridWidget::leaveEvent(QEvent*) { m_owner.ShowHoverEntry(-1); }
 
 void PalGridWidget::ReportHover(const QPoint& pos) {
   CPalPanelModel& panel = m_owner.Panel();
   const QPoint p = ToPanel(pos);
-  const int e = m_owner.Usable() ? PalBoxAt(p.x(), p.y(), panel.ColNum()) : -1;
-  const CPalDatIf* bank = e >= 0 ? panel.Content()->Pal(panel.CurBank()) : nullptr;
-  if (!bank) {
-    m_owner.ShowHoverText({});
-    return;
-  }
-  const RGBA c = bank->m_pCol[e];
-  QString text = QStringLiteral("%1 (%2)  R:%3 G:%4 B:%5")
-                     .arg(e)
-                     .arg(e, 2, 16, QLatin1Char('0'))
-                     .arg(c.r)
-                     .arg(c.g)
-                     .arg(c.b)
-                     .toUpper();
-  if (panel.Content()->HasAlpha()) text += QStringLiteral(" A:%1").arg(c.a);
-  m_owner.ShowHoverText(text);
+  m_owner.ShowHoverEntry(m_owner.Usable() ? PalBoxAt(p.x(), p.y(), panel.ColNum()) : -1);
 }
 
 bool PalGridWidget::DropTargetAt(const QMimeData* data, const QPoint& pos, Qt::KeyboardModifiers keys,

@@ -47,6 +47,7 @@ class PalGridWidget : public QWidget {
   QTimer* m_timer;
   int m_phase = 0;
   int m_pressed = -1;
+  bool m_clickAtRelease = false;  // a plain press on a selected entry: click when released
   int m_dropTarget = -1;
   bool m_dropCopy = false;
 };

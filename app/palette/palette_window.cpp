@@ -19,6 +19,8 @@
 #include "app/palette/bank_bar.h"
 #include "app/palette/pal_panel_widget.h"
 #include "app/view/image_view.h"
+#include "app/view/info_window.h"
+#include "app/view/tool_window.h"
 #include "document/quovo_doc.h"
 #include "editing/bank_edit.h"
 #include "editing/edit_record.h"
@@ -61,14 +63,11 @@ PaletteWindow::PaletteWindow(MainWindow& main)
   box->setSpacing(0);
   m_banks = new BankBar(*this);
   m_grid = new PalGridWidget(*this);
-  m_hover = new QLabel(body);
   m_selInfo = new QLabel(body);
-  m_hover->setObjectName(QStringLiteral("palHover"));
   m_selInfo->setObjectName(QStringLiteral("palSelInfo"));
   box->addWidget(m_banks);
   box->addWidget(m_grid);
   box->addSpacing(4);
-  box->addWidget(m_hover);
   box->addWidget(m_selInfo);
   box->addStretch();
   body->setFixedWidth(m_grid->width() + 8);
@@ -135,7 +134,16 @@ void PaletteWindow::Changed() {
   m_main.UpdateCommands();
 }
 
-void PaletteWindow::ShowHoverText(const QString& text) { m_hover->setText(text); }
+void PaletteWindow::ShowHoverEntry(int entry) {
+  InfoWindow* info = m_main.Info();
+  if (!info) return;
+  if (entry < 0 || !Usable()) {
+    info->Clear();
+    return;
+  }
+  info->ShowPaletteEntry(PaletteEntryInfoFields(*m_panel.Content(), m_panel.CurBank(), entry),
+                         QString::fromStdString(PalSelectionInfo(m_panel.Sel().Count())));
+}
 
 Qt::DropAction PaletteWindow::RunDrag(QMimeData* data, QWidget* source) {
   m_dragOrigin = m_panel.Doc();
@@ -164,6 +172,8 @@ void PaletteWindow::TakePenFrom(int entry) {
   tools.pen = bank->m_pCol[entry];
   if (!img->HasAlpha()) tools.pen.a = OpaqueAlpha();
   tools.penIndex = entry;
+  // The tool window shows every change of pen.
+  if (ToolWindow* t = m_main.Tools()) t->Refresh();
 }
 
 void PaletteWindow::PopupMenu(const QPoint& globalPos) {
@@ -287,7 +297,11 @@ void PaletteWindow::ChangeColour() {
   };
   const bool ok = m_dialogs->PickColour(this, colour, img.HasAlpha(), preview);
   backup.Restore();
-  if (ok) PalChangeColour(m_panel, colour);
+  if (!ok) return;
+  PalChangeColour(m_panel, colour);
+  // A changed pen entry changes the pen.
+  const int pen = m_main.App().Tools().penIndex;
+  if (pen >= 0 && m_panel.Sel().IsSelected(pen)) TakePenFrom(pen);
 }
 
 void PaletteWindow::ToneAdjust() {

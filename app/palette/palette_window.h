@@ -49,7 +49,8 @@ class PaletteWindow : public QDockWidget, public ICommandTarget {
   void Changed();
   // After a change of the selection or the bank only.
   void Redraw();
-  void ShowHoverText(const QString& text);
+  // Shows the entry under the pointer (-1: none) in the information window.
+  void ShowHoverEntry(int entry);
 
   // A drag of `data` from `source`; the attached document is its origin while it runs.
   Qt::DropAction RunDrag(QMimeData* data, QWidget* source);
@@ -88,7 +89,6 @@ class PaletteWindow : public QDockWidget, public ICommandTarget {
   QPointer<ImageView> m_view;
   PalGridWidget* m_grid;
   BankBar* m_banks;
-  QLabel* m_hover;
   QLabel* m_selInfo;
   int m_dispMode = 0;
   CQuovoDoc* m_dragOrigin = nullptr;

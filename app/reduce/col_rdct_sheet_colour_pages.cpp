@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/frame/enabled_follower.h"
 #include "app/reduce/col_rdct_sheet_pages.h"
 #include "reduce/col_rdct_sheet_model.h"
 
@@ -48,11 +49,13 @@ void AddSliderRow(QGridLayout* grid, int row, QWidget* parent, const char* capti
   auto* label = Small(caption, parent);
   auto* lowLabel = Small(low, parent);
   (*caption ? label : lowLabel)->setBuddy(slider);
+  auto* highLabel = Small(high, parent);
   grid->addWidget(label, row, 0);
   grid->addWidget(lowLabel, row, 1, Qt::AlignRight);
   grid->addWidget(slider, row, 2);
-  grid->addWidget(Small(high, parent), row, 3);
+  grid->addWidget(highLabel, row, 3);
   grid->addWidget(slider->ValueLabel(), row, 4);
+  FollowEnabled(slider, {label, lowLabel, highLabel, slider->ValueLabel()});
 }
 
 class ColNumPage : public ColRdctSheetPage {
@@ -98,6 +101,7 @@ class ColNumPage : public ColRdctSheetPage {
       m_bits[i]->setTickPosition(QSlider::TicksBelow);
       m_bits[i]->setTickInterval(1);
       label->setBuddy(m_bits[i]);
+      FollowEnabled(m_bits[i], {label});
       dl->addWidget(label, 1 + i, 0);
       dl->addWidget(m_bits[i], 1 + i, 1, 1, 2);
       connect(m_bits[i], &QSlider::valueChanged, this, [this] { ShowDepth(); });

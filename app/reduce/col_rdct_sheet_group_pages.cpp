@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/frame/enabled_follower.h"
 #include "app/reduce/col_rdct_sheet_pages.h"
 #include "reduce/col_rdct_sheet_model.h"
 
@@ -184,22 +185,29 @@ class ImpRectPage : public ColRdctSheetPage {
     m_rate->setTickInterval(10);
     auto* caption = new QLabel(QStringLiteral("重要度(&D)"), m_box);
     caption->setBuddy(m_rate);
-    auto* value = new QLabel(m_box);
-    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 4);
+    m_value = new QLabel(m_box);
+    m_value->setObjectName(QStringLiteral("impRateValue"));
+    m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_value->setMinimumWidth(m_value->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 4);
+    auto* low = new QLabel(QStringLiteral("低い"), m_box);
+    auto* high = new QLabel(QStringLiteral("高い"), m_box);
     bl->addWidget(caption, 1, 0);
-    bl->addWidget(new QLabel(QStringLiteral("低い"), m_box), 1, 1);
+    bl->addWidget(low, 1, 1);
     bl->addWidget(m_rate, 1, 2);
-    bl->addWidget(new QLabel(QStringLiteral("高い"), m_box), 1, 3);
-    bl->addWidget(value, 1, 4);
+    bl->addWidget(high, 1, 3);
+    bl->addWidget(m_value, 1, 4);
     bl->setColumnStretch(2, 1);
     bl->setRowStretch(2, 1);
     layout->addWidget(m_box);
     layout->addStretch();
-    connect(m_rate, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
+    FollowEnabled(m_rate, {caption, low, high, m_value});
+    connect(m_rate, &QSlider::valueChanged, m_value, [this](int v) { m_value->setNum(v); });
+    m_value->setNum(m_rate->value());
   }
   void Load(const CColRdctPrm& p) override {
     m_on->setChecked(p.m_dwFlags & CRF_IMPRECT);
     m_rate->setValue(std::clamp(p.m_nImpRate, 1, 100));
+    m_value->setNum(m_rate->value());
   }
   void Store(CColRdctPrm& p) const override {
     SetFlag(p.m_dwFlags, CRF_IMPRECT, m_on->isChecked());
@@ -211,6 +219,7 @@ class ImpRectPage : public ColRdctSheetPage {
   QWidget* m_box;
   QCheckBox* m_on;
   QSlider* m_rate;
+  QLabel* m_value;
 };
 
 }  // namespace

@@ -156,15 +156,25 @@ void ImageView::SetZoom(int value, const QPoint* anchor, bool force, bool centre
 }
 
 int ImageView::FitZoom() const {
+  // Measured without scroll bars: at the fitting zoom none are needed.
   const QSize size = LayoutSize(100);
-  return ::FitZoom(size.width(), size.height(), viewport()->width(), viewport()->height());
+  const QSize full = FullClientSize();
+  return FitZoomWithMargins(size.width(), size.height(), full.width(), full.height(), m_state.marginX,
+                            m_state.marginY);
+}
+
+QSize ImageView::FullClientSize() const {
+  const int f = 2 * frameWidth();
+  return size() - QSize(f, f);
 }
 
 void ImageView::ResizeFrameToImage() {
-  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-  if (!frame) return;
+  // The view sits in a body widget of the frame.
+  QMdiSubWindow* frame = nullptr;
+  for (QWidget* w = parentWidget(); w && !frame; w = w->parentWidget()) frame = qobject_cast<QMdiSubWindow*>(w);
+  if (!frame || frame->isMaximized() || frame->isMinimized()) return;
   const QSize content = LayoutSize(m_state.zoom) + QSize(2 * m_state.marginX, 2 * m_state.marginY);
-  const QSize extra = frame->size() - viewport()->size();
+  const QSize extra = frame->size() - FullClientSize();
   QSize want = content + extra;
   if (QWidget* area = frame->parentWidget()) want = want.boundedTo(area->size());
   frame->resize(want);

@@ -47,6 +47,8 @@ class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTa
   void SetBank(int bank);
   // The largest zoom at which the whole image fits the viewport.
   int FitZoom() const;
+  // The client area the view has without scroll bars.
+  QSize FullClientSize() const;
 
   QString TitleText() const;
   QString StatusText(int levelUnderPointer) const;

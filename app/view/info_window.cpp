@@ -58,6 +58,12 @@ void InfoWindow::ShowPointer(const ImageView& view, int level, QPoint pos) {
   for (int f = kR; f <= kH; ++f) Set(f, QString::fromStdString(*values[f]));
 }
 
+void InfoWindow::ShowPaletteEntry(const InfoFields& v, const QString& selection) {
+  const std::string* values[] = {&v.r, &v.g, &v.b, &v.a, &v.index, &v.x, &v.y, &v.w, &v.h};
+  for (int f = kR; f <= kH; ++f) Set(f, QString::fromStdString(*values[f]));
+  Set(kStatus, selection);
+}
+
 void InfoWindow::SetToolText(const QString& text) { Set(kTool, text); }
 
 void InfoWindow::Clear() {

@@ -6,6 +6,8 @@
 #include <QDockWidget>
 #include <QPoint>
 
+#include "shell/view_texts.h"
+
 class ImageView;
 class QLabel;
 
@@ -16,6 +18,8 @@ class InfoWindow : public QDockWidget {
 
   void ShowPointer(const ImageView& view, int level, QPoint pos);
   void SetToolText(const QString& text);
+  // The palette entry under the pointer in the palette window, and the selection's text.
+  void ShowPaletteEntry(const InfoFields& fields, const QString& selection);
   void Clear();
   // The field texts in order R, G, B, A, index, X, Y, W, H, status, tool (tests).
   QStringList Texts() const;

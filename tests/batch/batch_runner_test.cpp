@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -338,6 +339,47 @@ TEST(BatchRun, SeveralWorkersGiveTheSameOutputsAndLog) {
   EXPECT_EQ(runs[1].first, runs[3].first);
   EXPECT_EQ(runs[1].second, runs[3].second);
   EXPECT_EQ(runs[1].second.size(), 7u);
+}
+
+// With outputs committed in file order, several workers still give one thread's outputs and log,
+// and a stop leaves exactly the outputs the log names: none of the files converted ahead.
+TEST(BatchRun, OutputsCommittedInOrderMatchTheLogWhenStopped) {
+  Fixture f;
+  for (int i = 0; i < 7; ++i)
+    ASSERT_TRUE(f.plugins.SaveAs(f.in + "/img" + std::to_string(i) + ".png", Photo(40, 30, i), "*.png"));
+  // Stops as the second file's output is logged; asked from every worker, so kept atomic.
+  class StopAtSecondSave : public Recorder {
+   public:
+    void OnLog(const std::string& line) override {
+      Recorder::OnLog(line);
+      if (line.rfind("[保存]", 0) == 0 && ++saves == 2) stop.store(true);
+    }
+    bool AbortRequested() override { return stop.load(); }
+    std::atomic<bool> stop{false};
+    int saves = 0;
+  };
+  std::map<bool, std::map<std::string, std::vector<uint8_t>>> outputs;
+  for (bool stopping : {false, true}) {
+    SCOPED_TRACE(stopping);
+    BatCnvPrm prm = f.Batch(CNVCMD_COL_RDCT, "*.png");
+    ColRdctPrmOf(*prm.m_pCmd)->m_nOutColNum = 16;
+    prm.m_strOutFolder = f.dir / (stopping ? "stopped" : "whole");
+    BatchRunOptions opt;
+    opt.jobs = 4;
+    opt.commitInOrder = true;
+    opt.makePlugins = [&] { return f.plugins.Another(); };
+    StopAtSecondSave rec;
+    if (!stopping) rec.saves = -100;
+    const BatchRunResult r = RunBatchConversion(prm, f.plugins.mng, &rec, opt);
+    EXPECT_EQ(r.aborted, stopping);
+    for (const auto& e : fs::directory_iterator(prm.m_strOutFolder))
+      outputs[stopping][e.path().filename().string()] = ReadFile(e.path().string());
+  }
+  ASSERT_EQ(outputs[false].size(), 7u);
+  // The stop comes as the second file's save is logged: that file is not written either.
+  ASSERT_EQ(outputs[true].size(), 1u) << "only the files whose save the log completes";
+  for (const auto& [name, bytes] : outputs[true]) EXPECT_EQ(bytes, outputs[false][name]) << name;
+  EXPECT_EQ(outputs[true].count("img0.png"), 1u);
 }
 
 // The reductions of a run take its run options: a refined run writes what a refined reduction

@@ -2,6 +2,7 @@
 // modified flag across undo, redo and saves, titles and numbering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "document/quovo_doc_mng.h"
@@ -20,13 +21,18 @@ class ScriptedDialogs : public IDocDialogs {
  public:
   std::string savePath;  // empty: cancel
   int saveCalls = 0;
+  std::string proposedPath;  // what the last dialog was opened with
+  int proposedFilter = -1;
+  std::string answerType;  // when set, the type left selected (whatever the typed name)
   bool AskNewImage(NewImageParams&) override { return true; }
   bool AskSavePath(const CFltrInfList& list, std::string& path, int& filter) override {
     ++saveCalls;
+    proposedPath = path;
+    proposedFilter = filter;
     if (savePath.empty()) return false;
     path = savePath;
     const size_t dot = path.find_last_of('.');
-    filter = list.FindByExt(path.substr(dot + 1), -1);
+    filter = list.FindByExt(answerType.empty() ? path.substr(dot + 1) : answerType, -1);
     return filter >= 0;
   }
 };
@@ -229,9 +235,9 @@ struct ThreadNotingBox : IMessageBox {
   }
 };
 
-// Loads and saves go through the runner exactly once each and give the same results as on
-// the calling thread; the messages stay on the calling thread and no half-read document is
-// ever in the list.
+// Loads go through the runner once, saves twice (options, then the write), and give the same
+// results as on the calling thread; the messages stay on the calling thread and no half-read
+// document is ever in the list.
 TEST_F(Documents, LoadsAndSavesRunOnTheFileRunnerAndReportOnTheCaller) {
   ThreadNotingBox box;
   CPluginMng mng("", &box);
@@ -268,7 +274,8 @@ TEST_F(Documents, LoadsAndSavesRunOnTheFileRunnerAndReportOnTheCaller) {
     box.threads.clear();
     dialogs.savePath = c.target;
     EXPECT_EQ(doc->SaveAs(), c.saved);
-    EXPECT_EQ(runner.docsDuringRun.size(), 1u);
+    // Two runs: the saver's options, then (after the loss question) the write.
+    EXPECT_EQ(runner.docsDuringRun.size(), 2u);
     EXPECT_EQ(box.threads.size(), c.boxes);
     for (const auto& t : box.threads) EXPECT_EQ(t, caller);
     if (c.saved) path = c.target;
@@ -283,6 +290,92 @@ TEST_F(Documents, LoadsAndSavesRunOnTheFileRunnerAndReportOnTheCaller) {
   EXPECT_EQ(own.Documents().size(), 1u);
   ASSERT_EQ(box.threads.size(), 1u);
   EXPECT_EQ(box.threads[0], caller);
+}
+
+// The save dialog's type and name agree: the proposed name picks the type, a name of no known
+// type takes the type's extension, and a typed extension wins over the type left selected.
+TEST_F(Documents, SaveAsTypeFollowsTheNameAndTheNameFollowsTheType) {
+  const CImgInf img = testutil::DirectImage(4, 2);
+  CFltrInfList list(plugins);
+  list.Build(kKindSave, &img, 0, 0);
+  const int png = list.FindByExt("png", -1), jpg = list.FindByExt("jpg", -1), bmp = list.FindByExt("bmp", -1);
+  ASSERT_GE(png, 0);
+  ASSERT_GE(jpg, 0);
+  ASSERT_GE(bmp, 0);
+  EXPECT_EQ(list.FilterForName("small.jpg", png), jpg);
+  EXPECT_EQ(list.FilterForName("small.jpeg", png), jpg);
+  EXPECT_EQ(list.FilterForName("small.PNG", png), png);
+  EXPECT_EQ(list.FilterForName("small", png), png);
+  EXPECT_EQ(list.FilterForName("small.xyz", png), png);
+  EXPECT_EQ(list.NameForFilter("/d/small.jpg", jpg), "/d/small.jpg");
+  EXPECT_EQ(list.NameForFilter("/d/small.jpg", bmp), "/d/small.bmp");
+  EXPECT_EQ(list.NameForFilter("/d.x/small", png), "/d.x/small.png");
+
+  const struct {
+    const char* proposed;  // the document's path
+    const char* answer;    // typed in the dialog
+    const char* type;      // type left selected
+    const char* shownName;
+    int shownType;
+    const char* magic;  // first bytes of the written file
+  } cases[] = {
+      {"small.jpg", "a.jpg", "", "small.jpg", jpg, "\xFF\xD8"},
+      {"small.xyz", "b.png", "", "small.png", png, "\x89PNG"},
+      {"small.jpg", "c.bmp", "png", "small.jpg", jpg, "BM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    CQuovoDoc* doc = docs.AddDocument();
+    doc->m_imgInf = img;
+    doc->SetPathName(dir / c.proposed);
+    docs.m_nLastSaveFilter = list.IndexOfItem(png);
+    dialogs.savePath = dir / c.answer;
+    dialogs.answerType = c.type;
+    ASSERT_TRUE(doc->SaveAs());
+    EXPECT_EQ(dialogs.proposedPath, dir / c.shownName);
+    EXPECT_EQ(dialogs.proposedFilter, c.shownType);
+    const std::string magic = c.magic;
+    const std::vector<uint8_t> bytes = testutil::ReadFile(dir / c.answer);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::min(bytes.size(), magic.size())), magic);
+    docs.Close(doc);
+  }
+  dialogs.answerType.clear();
+}
+
+// A result carries its source's path until it is saved: the save command asks for a name
+// rather than replace a file that exists there, and saves straight away where none does.
+TEST_F(Documents, AResultNeverSavesOverAnExistingFileUnasked) {
+  const std::string source = dir / "small.png";
+  CQuovoDoc* doc = docs.AddDocument();
+  doc->m_imgInf = testutil::DirectImage(4, 2);
+  doc->SetPathName(source);
+  dialogs.savePath = source;
+  ASSERT_TRUE(doc->SaveAs());
+  const std::vector<uint8_t> before = testutil::ReadFile(source);
+  EXPECT_FALSE(doc->SaveWouldReplaceAnotherFile());
+
+  CQuovoDoc* result = doc->CreateSibling();
+  result->m_imgInf = testutil::DirectImage(8, 8, 3);
+  EXPECT_TRUE(result->SaveWouldReplaceAnotherFile());
+  dialogs.saveCalls = 0;
+  dialogs.savePath.clear();  // the user cancels the dialog
+  EXPECT_FALSE(result->Save());
+  EXPECT_EQ(dialogs.saveCalls, 1);
+  EXPECT_EQ(testutil::ReadFile(source), before);
+
+  // Where no file is, the proposed path is simply used; later saves go there unasked.
+  const std::string fresh = dir / "small.gif";
+  CQuovoDoc* other = doc->CreateSibling();
+  other->m_imgInf = testutil::PaletteImage(4, 4, 4);
+  other->SetPathName(fresh);
+  EXPECT_FALSE(other->SaveWouldReplaceAnotherFile());
+  dialogs.saveCalls = 0;
+  EXPECT_TRUE(other->Save());
+  EXPECT_EQ(dialogs.saveCalls, 0);
+  EXPECT_FALSE(other->SaveWouldReplaceAnotherFile());
+  EXPECT_TRUE(other->Save());
+  EXPECT_EQ(dialogs.saveCalls, 0);
+  EXPECT_EQ(testutil::ReadFile(source), before);
 }
 
 }  // namespace

@@ -39,6 +39,28 @@ TEST(OpSizeHelpers, EdgeCases) {
   }
 }
 
+TEST(OpSizeHelpers, AspectPartnerKeepsThePicturesRatio) {
+  const struct {
+    const char* what;
+    int mode;
+    bool widthGiven;
+    double value, other;
+    int w, h;
+    double want;
+  } cases[] = {
+      {"256 wide of 192 x 128", SIZE_ABS, true, 256, 256, 192, 128, 171},
+      {"128 high of 192 x 128", SIZE_ABS, false, 128, 5, 192, 128, 192},
+      {"never below one pixel", SIZE_ABS, true, 1, 9, 1000, 1, 1},
+      {"never above the limit", SIZE_ABS, false, 9999, 9, 1000, 1, kMaxOpSize},
+      {"a percentage is shared", SIZE_SCALE, true, 50, 200, 192, 128, 50},
+      {"a change of +8 on 32 x 16", SIZE_REL, true, 8, 0, 32, 16, 4},
+      {"an area is left alone", SIZE_AREA, true, 256, 64, 192, 128, 64},
+      {"an empty picture leaves it", SIZE_ABS, true, 256, 77, 0, 128, 77},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AspectPartner(c.mode, c.widthGiven, c.value, c.other, c.w, c.h), c.want) << c.what;
+}
+
 TEST(OpSizeHelpers, RelativeAndMaximumAndOffsets) {
   ImgSizePrm p;
   p.m_nSizeType = SIZE_REL;

@@ -95,6 +95,12 @@ TEST(ViewGeometry, FitAndRectangleZoom) {
   EXPECT_EQ(FitZoom(4096, 4096, 1920, 1080), 26);
   EXPECT_EQ(FitZoom(1, 1, 100000, 100000), 3200);
   EXPECT_EQ(FitZoom(100000, 10, 10, 10), 1);
+  // 320 x 240 in 690 x 510 with 8-pixel margins: 206 % (the height decides), and the result
+  // with its margins fits without scroll bars.
+  EXPECT_EQ(FitZoomWithMargins(320, 240, 690, 510, 8, 8), 206);
+  EXPECT_LE(240 * 206 / 100 + 16, 510);
+  EXPECT_EQ(FitZoomWithMargins(320, 240, 690, 510, 0, 0), 212);
+  EXPECT_EQ(FitZoomWithMargins(10, 10, 4, 4, 8, 8), 1);
   EXPECT_EQ(RectZoom(10, 20, 400, 300), 1500);
   EXPECT_EQ(RectZoom(0, 20, 400, 300), 3200);
   EXPECT_EQ(RectZoom(3, 3, 400, 400), 3200);

@@ -63,6 +63,34 @@ TEST(WindowPlacement, RestoreRules) {
   }
 }
 
+TEST(WindowPlacement, FirstRunUsesNineTenthsOfTheWorkAreaCentred) {
+  const CRect r = FirstRunMainRect(CRect{0, 40, 1600, 1000});
+  EXPECT_EQ(r.Width(), 1440);
+  EXPECT_EQ(r.Height(), 864);
+  EXPECT_EQ(r.left, 80);
+  EXPECT_EQ(r.top, 40 + 48);
+}
+
+TEST(WindowPlacement, PreviewDialogsGoBesideTheirImage) {
+  const CRect work{0, 0, 1600, 1000};
+  const struct {
+    const char* what;
+    CRect target;
+    int w, h;
+    int x, y;
+  } cases[] = {
+      {"right when it fits", {100, 200, 700, 600}, 400, 300, 708, 200},
+      {"left when the right is full", {900, 100, 1500, 600}, 400, 300, 492, 100},
+      {"against the right edge when neither fits", {100, 100, 1500, 900}, 400, 300, 1200, 100},
+      {"kept above the bottom", {100, 900, 700, 990}, 400, 300, 708, 700},
+  };
+  for (const auto& c : cases) {
+    const CPoint p = PlaceBeside(c.target, c.w, c.h, work);
+    EXPECT_EQ(p.x, c.x) << c.what;
+    EXPECT_EQ(p.y, c.y) << c.what;
+  }
+}
+
 TEST(RecentFiles, NewestFirstWithoutDuplicatesAndLimited) {
   CRecentFileList list(3);
   for (const char* p : {"/a", "/b", "/c", "/a", "/d", ""}) list.Add(p);

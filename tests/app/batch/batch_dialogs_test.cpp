@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "app/batch/batch_list_dialog.h"
 #include "app/batch/batch_progress_dialog.h"
 #include "app/batch/batch_setup_dialog.h"
+#include "app/batch/cnv_cmd_dialogs.h"
 #include "app/gui_fixture.h"
 #include "batch/bat_cnv_prm.h"
 #include "batch/batch_runner.h"
@@ -765,6 +767,41 @@ TEST_F(BatchDialogTest, Screenshots) {
   EXPECT_TRUE(list.grab().save(QString::fromStdString(shots + "/batch-list.png")));
   messages.answers = {MSG_ID_NO};
   list.reject();
+}
+
+// The size-limited reduction's settings open the size-limit dialog itself, as the menu command
+// does (its button reaches the reduction sheet); OK keeps the limit, Cancel keeps nothing.
+TEST_F(BatchDialogTest, SizeLimitedReductionSettingsOpenTheSizeLimitDialogFirst) {
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok);
+    std::unique_ptr<CCnvCmd> cmd = CreateCnvCmd(CNVCMD_COL_RDCT_FILE_SIZE, Env());
+    ASSERT_NE(cmd, nullptr);
+    const int before = FileSizeOptOf(*cmd)->m_nLimVal;
+    QString first;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      if (first.isEmpty()) first = dlg->objectName();
+      if (dlg->objectName() != QStringLiteral("fileSizeLimitSettings")) {
+        dlg->reject();
+        return;
+      }
+      dlg->findChild<QSpinBox*>(QStringLiteral("limitValue"))->setValue(before + 7);
+      if (!ok) {
+        dlg->reject();
+        return;
+      }
+      for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("OK")) b->click();
+    });
+    answer.start();
+    EXPECT_EQ(ShowCnvCmdSettingsDialog(window.get(), *app, *cmd), ok);
+    answer.stop();
+    EXPECT_EQ(first, QStringLiteral("fileSizeLimitSettings"));
+    EXPECT_EQ(FileSizeOptOf(*cmd)->m_nLimVal, ok ? before + 7 : before);
+  }
 }
 
 }  // namespace

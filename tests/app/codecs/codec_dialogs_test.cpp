@@ -11,12 +11,14 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
 #include "app/codecs/builtin_option_dialogs.h"
 #include "app/codecs/plugin_list_dialog.h"
 #include "app/gui_fixture.h"
+#include "formats/bmp_settings.h"
 #include "formats/export_plugin.h"
 #include "formats/gif_plugin.h"
 #include "formats/jpeg_plugin.h"
@@ -24,6 +26,9 @@
 #include "formats/png_plugin.h"
 #include "formats/psd_plugin.h"
 #include "formats/tiff_plugin.h"
+#include "shell/command_ids.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -279,6 +284,46 @@ TEST_F(CodecDialogTest, ExportChoicesByName) {
   EXPECT_EQ(head[12], 2);
   EXPECT_EQ(head[13], 2);
   EXPECT_EQ(head[44], 2);
+}
+
+// The alpha-loss question follows the header chosen in the options dialog of that very save,
+// not the one stored before it.
+TEST_F(CodecDialogTest, BmpAlphaLossIsJudgedWithTheHeaderChosenForTheSave) {
+  const struct {
+    int stored, chosen;
+    bool asked;
+  } cases[] = {{BMPHDR_V4, BMPHDR_WIN, true}, {BMPHDR_WIN, BMPHDR_V4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    app->Profile().WriteInt(kBmpSection, kBmpKeyHeaderType, c.stored);
+    CImgInf img = testutil::DirectImage(4, 2, 1, true);
+    const std::string a = dir / "alpha.png";
+    ASSERT_EQ(app->Plugins().Save(a, img, false, app->Plugins().FindBuiltinProcess(0x7FFF000D), 0, 0), PIRC_OK);
+    window->OpenPath(a);
+    const std::string bmp = dir / "alpha.bmp";
+    std::remove(bmp.c_str());
+    messages.shown.clear();
+    messages.answers = {MSG_ID_NO};
+    dialogs.saveAnswers.push_back(bmp);
+    const char* labels[] = {"OS/2形式(&O)", "Windows標準(&W)", "V4ヘッダー形式(&4)"};
+    WhenDialog(QStringLiteral("bmpSaveOptions"), [&](QDialog* d) {
+      // No question before the options are chosen.
+      EXPECT_TRUE(messages.shown.empty());
+      ByText<QRadioButton>(*d, QString::fromUtf8(labels[c.chosen]))->click();
+      d->accept();
+    });
+    ClickMenu(CMD_FILE_SAVE_AS);
+    ASSERT_EQ(messages.shown.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(messages.shown[0].text, SaveLossMessage(0x10));
+    }
+    EXPECT_EQ(access(bmp.c_str(), F_OK) == 0, !c.asked) << "a refused loss writes nothing";
+    for (ChildFrame* f : window->Frames()) {
+      f->Document()->SetModifiedFlag(false);
+      f->close();
+    }
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace

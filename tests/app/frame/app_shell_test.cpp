@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "app/codecs/plugin_list_dialog.h"
 #include "app/frame/help_window.h"
 #include "app/frame/status_progress.h"
+#include "app/palette/palette_window.h"
 #include "app/gui_fixture.h"
 #include "app/view/info_window.h"
 #include "formats/plugin_manager.h"
@@ -148,13 +150,30 @@ TEST_F(ShellTest, AnUnreadableStoreIsReportedOnceAndKept) {
   EXPECT_EQ(testutil::ReadFile(store), garbage);
 }
 
+// A first start (nothing stored) opens large in the work area with the palette window shown.
+TEST_F(ShellTest, AFirstStartUsesTheScreenAndShowsThePaletteWindow) {
+  MainWindow first(*app);
+  first.RestorePlacement();
+  first.show();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect work = screen->availableGeometry();
+  EXPECT_GE(first.width(), work.width() * 8 / 10);
+  EXPECT_GE(first.height(), work.height() * 8 / 10);
+  EXPECT_TRUE(work.contains(first.geometry()));
+  EXPECT_TRUE(first.Palette()->isVisible());
+}
+
 TEST_F(ShellTest, StoredPlacementsComeBackAndAHiddenInformationWindowStaysHidden) {
   CProfile& prof = app->Profile();
   const struct {
     const char* section;
     int rect[4];
     int show;
-  } stored[] = {{"Window\\Main", {30, 40, 530, 440}, 0}, {"Window\\Info", {0, 0, 200, 300}, 0}};
+  } stored[] = {{"Window\\Main", {30, 40, 530, 440}, 0},
+                {"Window\\Info", {0, 0, 200, 300}, 0},
+                // Hidden by the user: a shown palette window would need more height than 400.
+                {"Window\\Pal", {0, 0, 200, 300}, 0}};
   for (const auto& s : stored) {
     prof.WriteInt(s.section, "left", s.rect[0]);
     prof.WriteInt(s.section, "top", s.rect[1]);

@@ -3,7 +3,9 @@
 // folder it remembers.
 #include "app/frame/qt_app_dialogs.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTimer>
 #include <filesystem>
@@ -100,6 +102,42 @@ TEST_F(OpenDialogTest, StartsAtTheCommandsOwnFileOrFolderWhileItExistsElseInTheR
   ASSERT_TRUE(dialogs.AskOpenPaths(list, filter, paths, remembered));
   EXPECT_EQ(paths, std::vector<std::string>{file});
   EXPECT_EQ(app->Profile().GetString(kFileDlgSection, kFileDlgKey, ""), own);
+}
+
+// The save dialog keeps the typed name and the file type in step: the extension follows a
+// chosen type, and the type a typed extension names is the one returned.
+TEST_F(OpenDialogTest, SaveDialogTypeAndNameFollowEachOther) {
+  QtAppDialogs dialogs(&app->Profile(), window.get());
+  const CImgInf img = testutil::DirectImage(4, 2);
+  CFltrInfList list(app->Plugins());
+  list.Build(kKindSave, &img, 0, 0);
+  const int jpg = list.FindByExt("jpg", -1), bmp = list.FindByExt("bmp", -1), png = list.FindByExt("png", -1);
+  ASSERT_GE(jpg, 0);
+  QString shownType, shownName, renamed, title;
+  WhenFileDialog([&](QFileDialog* fd) {
+    title = fd->windowTitle();
+    auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* types = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(types, nullptr);
+    shownType = fd->selectedNameFilter();
+    shownName = name->text();
+    types->setCurrentIndex(bmp);
+    emit types->activated(bmp);
+    emit types->textActivated(types->itemText(bmp));
+    renamed = name->text();
+    name->setText(QStringLiteral("typed.png"));
+    static_cast<QDialog*>(fd)->accept();
+  });
+  std::string path = dir / "small.jpg";
+  int filter = jpg;
+  ASSERT_TRUE(dialogs.AskSavePath(list, path, filter));
+  EXPECT_EQ(title, QStringLiteral("名前を付けて保存"));
+  EXPECT_TRUE(shownType.contains(QStringLiteral("*.jpg"))) << shownType.toStdString();
+  EXPECT_EQ(shownName, QStringLiteral("small.jpg"));
+  EXPECT_EQ(renamed, QStringLiteral("small.bmp"));
+  EXPECT_EQ(path, dir / "typed.png");
+  EXPECT_EQ(filter, png);
 }
 
 }  // namespace

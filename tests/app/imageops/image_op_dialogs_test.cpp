@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -220,6 +221,49 @@ TEST_F(ImageOpsTest, OkGivesTheDocumentOperationsImageAndUndoRestoresIt) {
     EXPECT_TRUE(SameContent(doc->m_imgInf, before));
     doc->Redo();
     EXPECT_TRUE(SameContent(doc->m_imgInf, expected.img));
+    CloseActive();
+  }
+}
+
+// With the ratio kept, a stored size of another ratio is made to fit the picture before the
+// user edits anything: OK at once scales without distortion.
+TEST_F(ImageOpsTest, KeptRatioShapesTheStoredSizeToThePicture) {
+  const struct {
+    int command;
+    const char* dialog;
+    int type;
+    double w, h;  // stored
+    int newW, newH;
+  } cases[] = {
+      {CMD_SCALING, "scalingDialog", SIZE_ABS, 256, 256, 256, 128},
+      {CMD_SCALING, "scalingDialog", SIZE_SCALE, 50, 200, 16, 8},
+      {CMD_IMAGE_SIZE, "imageSizeDialog", SIZE_ABS, 256, 256, 256, 128},
+      {CMD_IMAGE_SIZE, "imageSizeDialog", SIZE_REL, 8, 0, 40, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dialog) + " " + std::to_string(c.type));
+    if (c.command == CMD_SCALING) {
+      ScalingPrm p;
+      p.m_nSizeType = c.type, p.m_nFlag = SCLF_KEEP_ASPECT;
+      p.m_nSizeAbsW = int(c.w), p.m_nSizeAbsH = int(c.h), p.m_fSizeSclW = float(c.w), p.m_fSizeSclH = float(c.h);
+      Store(p);
+    } else {
+      ImgSizePrm p;
+      p.m_nSizeType = c.type, p.m_nFlag = 1;
+      p.m_nSizeAbsW = int(c.w), p.m_nSizeAbsH = int(c.h), p.m_nSizeRelW = int(c.w), p.m_nSizeRelH = int(c.h);
+      Store(p);
+    }
+    CQuovoDoc* doc = OpenWith(DirectFixture());  // 32 x 16
+    QString shown;
+    WhenDialog(QString::fromLatin1(c.dialog), [&](QDialog* d) {
+      EXPECT_TRUE(d->findChild<QCheckBox*>(QStringLiteral("keepAspect"))->isChecked());
+      shown = d->findChild<QLabel*>(QStringLiteral("newSize"))->text();
+      d->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    });
+    ClickMenu(c.command);
+    EXPECT_EQ(shown, QStringLiteral("%1 × %2").arg(c.newW).arg(c.newH));
+    EXPECT_EQ(doc->m_imgInf.m_aryImg[0].m_nWidth, c.newW);
+    EXPECT_EQ(doc->m_imgInf.m_aryImg[0].m_nHeight, c.newH);
     CloseActive();
   }
 }

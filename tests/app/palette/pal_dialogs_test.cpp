@@ -2,18 +2,23 @@
 // and keeps the dialog open; a count inside it is taken.
 #include "app/palette/pal_dialogs.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include "app/gui_fixture.h"
+#include "app/palette/colour_button.h"
 
 namespace {
 
@@ -73,6 +78,76 @@ TEST(PalDialogsTest, CountsOutsideTheirRangeAreRefusedWithTheRangeMessage) {
     EXPECT_EQ(value, 7);
     EXPECT_EQ(shown, QString::fromUtf8(c.message));
   }
+}
+
+// The split angle and the achromatic level belong to the hue-split sort: they and their texts
+// are enabled only while it is chosen, however the choice is made.
+TEST(PalDialogsTest, SortSlidersOnlyForTheHueSplitSort) {
+  PalSortPrm prm;
+  prm.method = PALSORT_LUMINANCE;
+  std::vector<std::pair<bool, bool>> seen;  // slider enabled, caption enabled
+  WhenModal([&](QWidget* dlg) {
+    auto* angle = dlg->findChild<QSlider*>(QStringLiteral("splitAngle"));
+    auto* achromatic = dlg->findChild<QSlider*>(QStringLiteral("achromatic"));
+    ASSERT_NE(angle, nullptr);
+    ASSERT_NE(achromatic, nullptr);
+    QLabel* caption = nullptr;
+    for (QLabel* l : dlg->findChildren<QLabel*>())
+      if (l->buddy() == angle) caption = l;
+    ASSERT_NE(caption, nullptr);
+    auto note = [&] {
+      EXPECT_EQ(angle->isEnabled(), achromatic->isEnabled());
+      seen.emplace_back(angle->isEnabled(), caption->isEnabled());
+    };
+    note();
+    for (QRadioButton* r : dlg->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("色相分散分割ソート(&H)")) r->setChecked(true);
+    note();
+    for (QRadioButton* r : dlg->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("ＲＧＢ順ソート(&R)")) r->setChecked(true);
+    note();
+    static_cast<QDialog*>(dlg)->reject();
+  });
+  EXPECT_FALSE(QtPalDialogs().AskSort(nullptr, prm, false, false, {}));
+  const std::vector<std::pair<bool, bool>> want = {{false, false}, {true, true}, {false, false}};
+  EXPECT_EQ(seen, want);
+}
+
+// The gradient's end-colour buttons open the picker with its preview, and what the picker shows
+// reaches the palette at once; a cancelled picker puts the dialog's own colours back.
+TEST(PalDialogsTest, GradientColourPickersPreviewLive) {
+  PalGradientPrm prm;
+  prm.preview = true;
+  prm.end = RGBA{0, 0, 0, 255};
+  std::vector<PalGradientPrm> shown;
+  bool pickerPreview = false;
+  WhenModal([&](QWidget* dlg) {
+    auto* end = dlg->findChild<CColBtn*>(QStringLiteral("gradientEnd"));
+    ASSERT_NE(end, nullptr);
+    WhenModal(
+        [&](QWidget* picker) {
+          auto* check = picker->findChild<QCheckBox*>(QStringLiteral("previewCheck"));
+          ASSERT_NE(check, nullptr);
+          pickerPreview = check->isVisible() && check->isChecked();
+          auto* red = picker->findChild<QAbstractSpinBox*>(QStringLiteral("editR"));
+          ASSERT_NE(red, nullptr);
+          red->selectAll();
+          QTest::keyClicks(red, "200");
+          static_cast<QDialog*>(picker)->reject();
+        },
+        dlg);
+    end->click();
+    static_cast<QDialog*>(dlg)->reject();
+  });
+  const size_t before = shown.size();
+  EXPECT_FALSE(QtPalDialogs().AskGradient(nullptr, prm, false, [&](const PalGradientPrm& p) { shown.push_back(p); }));
+  EXPECT_TRUE(pickerPreview);
+  ASSERT_GT(shown.size(), before + 1);
+  bool sawPicked = false;
+  for (const PalGradientPrm& p : shown)
+    if (p.end.r == 200) sawPicked = true;
+  EXPECT_TRUE(sawPicked) << "the picker's colour reached the preview";
+  EXPECT_EQ(shown.back().end.r, 0) << "the cancelled picker restored the dialog's colour";
 }
 
 }  // namespace

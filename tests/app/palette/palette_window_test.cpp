@@ -11,11 +11,17 @@
 #include "app/frame/qt_clipboard.h"
 #include "app/gui_fixture.h"
 #include "app/palette/bank_bar.h"
+#include "app/palette/colour_button.h"
 #include "app/palette/pal_panel_widget.h"
+#include "app/view/info_window.h"
+#include "app/view/tool_window.h"
 #include "editing/pal_edit.h"
 #include "editing/pal_panel.h"
+#include "model/pal_panel_layout.h"
 #include "platform/message_box.h"
 #include "shell/command_ids.h"
+#include "shell/view_texts.h"
+#include "shell/view_tools.h"
 
 namespace {
 
@@ -65,6 +71,10 @@ TEST_F(PaletteWindowTest, ClicksFollowTheSelectionRuleAndAPlainClickTakesThePen)
   QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(3));
   EXPECT_EQ(app->Tools().penIndex, 3);
   EXPECT_EQ(app->Tools().pen.r, doc.m_imgInf.Pal(0)->m_pCol[3].r);
+  // The tool window shows the new pen at once: its text and its button.
+  EXPECT_EQ(window->Tools()->PenText().toStdString(), PenColourText(app->Tools()));
+  EXPECT_EQ(window->Tools()->PenText().split('\n').size(), 5);
+  EXPECT_EQ(window->Tools()->PenButton()->Color().r, app->Tools().pen.r);
   QTest::mouseClick(grid, Qt::LeftButton, Qt::ShiftModifier, PalGridWidget::BoxCentre(6));
   QTest::mouseClick(grid, Qt::LeftButton, Qt::ControlModifier, PalGridWidget::BoxCentre(4));
   const CColSel& sel = pal()->Panel().Sel();
@@ -116,6 +126,57 @@ TEST_F(PaletteWindowTest, MovingEntriesByDragGivesTheCoreMoveResult) {
   EXPECT_TRUE(testutil::SameContent(doc.m_imgInf, original));
   EXPECT_FALSE(doc.m_histMng.CanUndo());
   app->Docs().Close(expected);
+}
+
+// The entry under the pointer and the selection size are told in the information window.
+TEST_F(PaletteWindowTest, HoverReportsTheEntryInTheInformationWindow) {
+  CQuovoDoc& doc = Open(testutil::PaletteImage(8, 4, 16));
+  PalGridWidget* grid = pal()->Grid();
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(3));
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::ShiftModifier, PalGridWidget::BoxCentre(4));
+  QTest::mouseMove(grid, PalGridWidget::BoxCentre(5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(PalGridWidget::BoxCentre(5)),
+                   QPointF(grid->mapToGlobal(PalGridWidget::BoxCentre(5))), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(grid, &move);
+  const QStringList t = window->Info()->Texts();
+  const RGBA c = doc.m_imgInf.Pal(0)->m_pCol[5];
+  EXPECT_EQ(t[0].toStdString(), InfoByteText(c.r));
+  EXPECT_EQ(t[1].toStdString(), InfoByteText(c.g));
+  EXPECT_EQ(t[2].toStdString(), InfoByteText(c.b));
+  EXPECT_EQ(t[3], QString());  // no alpha channel
+  EXPECT_EQ(t[4], QStringLiteral("  5 (05)"));
+  EXPECT_EQ(t[9].toStdString(), PalSelectionInfo(2));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(grid, &leave);
+  EXPECT_EQ(window->Info()->Texts()[4], QString());
+}
+
+// A plain press on a selected entry drags the whole selection, as in every list; a press and
+// release without a drag selects that entry alone.
+TEST_F(PaletteWindowTest, APlainPressOnTheSelectionDragsAllOfIt) {
+  Open(testutil::PaletteImage(8, 4, 16));
+  PalGridWidget* grid = pal()->Grid();
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(3));
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::ShiftModifier, PalGridWidget::BoxCentre(5));
+  const CColSel& sel = pal()->Panel().Sel();
+  ASSERT_EQ(sel.Count(), 3);
+  int dragged = -1;
+  pal()->SetDragRunner([&](QMimeData*, QWidget*) {
+    dragged = sel.Count();
+    return Qt::IgnoreAction;
+  });
+  Press(grid, PalGridWidget::BoxCentre(4));
+  EXPECT_EQ(sel.Count(), 3) << "the press keeps the selection";
+  DragMove(grid, PalGridWidget::BoxCentre(9));
+  QTest::mouseRelease(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(9));
+  EXPECT_EQ(dragged, 3);
+  EXPECT_EQ(sel.Count(), 3);
+  // Without a drag the click selects the pressed entry alone and takes the pen.
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, PalGridWidget::BoxCentre(4));
+  EXPECT_EQ(sel.Count(), 1);
+  EXPECT_TRUE(sel.IsSelected(4));
+  EXPECT_EQ(app->Tools().penIndex, 4);
 }
 
 TEST_F(PaletteWindowTest, ColoursFromAnotherBankAreCopiedOntoTheBoxUnderThePointer) {

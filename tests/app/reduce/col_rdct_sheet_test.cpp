@@ -83,6 +83,8 @@ TEST_F(SheetTest, ColourCountAndDepthOpenOnTheirChoices) {
       EXPECT_EQ(dlg.findChild<QComboBox*>(QStringLiteral("depthPreset"))->currentText(),
                 QString::fromUtf8(c.preset));
       EXPECT_EQ(dlg.findChild<QSlider*>(QStringLiteral("depthBits0"))->isEnabled(), c.slidersEnabled);
+      // A slider's caption is greyed with it.
+      EXPECT_EQ(ByText<QLabel>(dlg, QStringLiteral("&R："))->isEnabled(), c.slidersEnabled);
       dlg.reject();
     });
     EXPECT_TRUE(prm == before);
@@ -263,6 +265,22 @@ TEST_F(SheetTest, StartButtonOnlyWhenOffered) {
       prm, [](QDialog& dlg) { dlg.findChild<QPushButton*>(QStringLiteral("startReduction"))->click(); },
       true);
   EXPECT_EQ(rc, RDCTSHEET_START);
+}
+
+// The importance slider shows its value from the start, and follows it.
+TEST_F(SheetTest, ImportanceSliderShowsItsValue) {
+  CColRdctPrm prm;
+  prm.m_nImpRate = 37;
+  Run(prm, [&](QDialog& dlg) {
+    auto* rate = dlg.findChild<QSlider*>(QStringLiteral("impRate"));
+    auto* value = dlg.findChild<QLabel*>(QStringLiteral("impRateValue"));
+    ASSERT_NE(rate, nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->text(), QStringLiteral("37"));
+    rate->setValue(1);
+    EXPECT_EQ(value->text(), QStringLiteral("1"));
+    dlg.reject();
+  });
 }
 
 }  // namespace

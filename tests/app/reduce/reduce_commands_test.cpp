@@ -355,6 +355,13 @@ TEST_F(ReduceCommandTest, SizeLimitOpensTheBestFitAsANewDocumentForItsFormat) {
   FSzLmCrdOpt opt;
   opt.LoadApp(&app->Store(), nullptr);
   EXPECT_EQ(opt.m_nFileFormat, FSzLmCrdOpt::kPng);
+  // Its path is the source file's: saving asks for a name instead of replacing the source.
+  const QByteArray before = FileBytes(in);
+  dialogs.saveAnswers.push_back("");  // the user cancels
+  ClickMenu(CMD_FILE_SAVE);
+  EXPECT_EQ(dialogs.saveAsked, 1);
+  EXPECT_EQ(FileBytes(in), before);
+  EXPECT_TRUE(result->IsModified());
 }
 
 }  // namespace
