@@ -573,13 +573,15 @@ TEST_F(BatchDialogTest, DirectColourSettingsAreRefusedForTheCommandsThatCannotUs
     BatchSetupDialog setup(*app, prm, window.get(), &files);
     setup.CommandList()->setCurrentIndex(c.type);
     setup.show();
-    // A refusal opens the reduction settings sheet: answered with Cancel.
+    // A refusal opens the command's settings (the reduction sheet, or the size-limit dialog of
+    // the size-limited reduction): answered with Cancel.
     int sheets = 0;
     QTimer answer;
     answer.setInterval(10);
     QObject::connect(&answer, &QTimer::timeout, [&] {
       auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (sheet && sheet->objectName() == QStringLiteral("colRdctSheet")) {
+      if (sheet && (sheet->objectName() == QStringLiteral("colRdctSheet") ||
+                    sheet->objectName() == QStringLiteral("fileSizeLimitSettings"))) {
         ++sheets;
         sheet->reject();
       }

@@ -100,6 +100,8 @@ ScalingPrm ScaleRecord() {
 }
 ImgSizePrm CanvasRecord() {
   ImgSizePrm p;
+  // The ratio is not kept: the two relative sizes are taken as they are.
+  p.m_nFlag &= ~SCLF_KEEP_ASPECT;
   p.m_nSizeType = SIZE_REL, p.m_nSizeRelW = 6, p.m_nSizeRelH = -3, p.m_nLayoutType = 8,
   p.m_nLapMode = LAP_MIRROR;
   return p;
