@@ -27,35 +27,17 @@ namespace fs = std::filesystem;
 using testutil::BatchFolder;
 using testutil::Cli;
 using testutil::CliResult;
+using testutil::Sh;
 
 namespace {
 
 const std::string kFarm = std::string(QUOVEX_SOURCE_DIR) + "/scripts/farm";
-
-CliResult Sh(const std::string& cmd) {
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  CliResult r{-1, ""};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return r;
-}
 
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 
 std::string Slurp(const fs::path& p) {
   const std::vector<uint8_t> v = testutil::ReadFile(p.string());
   return std::string(v.begin(), v.end());
-}
-
-std::map<std::string, std::string> Tree(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(dir)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = Slurp(e.path());
-  return files;
 }
 
 const std::string kCli = std::string(QUOVEX_BIN_DIR) + "/quovo-cli";
@@ -85,13 +67,13 @@ struct FarmBatch {
     });
     const CliResult r = Cli("batch " + Q(bcs) + " --quiet --no-refine");
     EXPECT_EQ(r.status, 1) << r.out;  // c.png is damaged
-    outputs = Tree(s.dir / "out");
+    outputs = testutil::FileTree(s.dir / "out");
     wholeLog = Slurp(log);
     EXPECT_EQ(outputs.size(), 5u);
     fs::remove_all(s.dir / "out");
   }
   void ExpectSameAsWholeRun(const fs::path& merged) {
-    EXPECT_EQ(Tree(s.dir / "out"), outputs);
+    EXPECT_EQ(testutil::FileTree(s.dir / "out"), outputs);
     EXPECT_EQ(Slurp(merged), wholeLog);
   }
 };
@@ -120,8 +102,9 @@ class TestSshd {
       m_why = "sshd or ssh is not installed";
       return;
     }
-    if (Sh("ssh-keygen -q -t ed25519 -N '' -f " + Q(dir / "host_key") + " && ssh-keygen -q -t ed25519 -N '' -f " +
-           Q(dir / "user_key") + " && cp " + Q(dir / "user_key.pub") + " " + Q(dir / "authorized_keys"))
+    if (Sh("ssh-keygen -q -t ed25519 -N '' -f " + Q(dir / "host_key") +
+           " && ssh-keygen -q -t ed25519 -N '' -f " + Q(dir / "user_key") + " && cp " +
+           Q(dir / "user_key.pub") + " " + Q(dir / "authorized_keys"))
             .status != 0) {
       m_why = "ssh-keygen failed";
       return;
@@ -135,8 +118,8 @@ class TestSshd {
                    "Port %d\nListenAddress 127.0.0.1\nHostKey %s\nAuthorizedKeysFile %s\nPidFile %s\n"
                    "StrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
                    "PubkeyAuthentication yes\nPermitRootLogin prohibit-password\nAllowUsers %s\n",
-                   m_port, (dir / "host_key").c_str(), (dir / "authorized_keys").c_str(), (dir / "sshd.pid").c_str(),
-                   user.c_str());
+                   m_port, (dir / "host_key").c_str(), (dir / "authorized_keys").c_str(),
+                   (dir / "sshd.pid").c_str(), user.c_str());
       std::fclose(f);
     }
     const CliResult start = Sh(sshd + " -f " + Q(dir / "sshd_config") + " -E " + Q(dir / "sshd.log"));
@@ -145,7 +128,8 @@ class TestSshd {
       return;
     }
     m_ssh = "ssh -p " + std::to_string(m_port) + " -i " + (dir / "user_key").string() +
-            " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes -o LogLevel=ERROR -l " +
+            " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes -o LogLevel=ERROR "
+            "-l " +
             user + " 127.0.0.1";
     for (int i = 0; i < 50; ++i) {
       if (Sh(m_ssh + " true").status == 0) {
@@ -181,15 +165,16 @@ TEST(BatchFarm, ScriptsAreValidShell) {
 TEST(BatchFarm, GnuParallelOnThisMachine) {
   if (!testutil::HaveProgram("parallel")) GTEST_SKIP() << "GNU parallel is not installed";
   FarmBatch plain(CNVCMD_FLIP_V);
-  CliResult r = Sh("QUOVO_CLI=" + Q(kCli) + " " + Q(kFarm + "/parallel_batch.sh") + " --parts 3 --jobs 2 --work " +
-                   Q(plain.s.dir / "parts") + " " + Q(plain.bcs) + " -- --no-refine");
+  CliResult r =
+      Sh("QUOVO_CLI=" + Q(kCli) + " " + Q(kFarm + "/parallel_batch.sh") + " --parts 3 --jobs 2 --work " +
+         Q(plain.s.dir / "parts") + " " + Q(plain.bcs) + " -- --no-refine");
   EXPECT_EQ(r.status, 1) << r.out;
   plain.ExpectSameAsWholeRun(plain.s.dir / "parts/batch.log");
 
   FarmBatch common(CNVCMD_COL_RDCT_COM_PAL);
   r = Sh("QUOVO_CLI=" + Q(kCli) + " " + Q(kFarm + "/parallel_batch.sh") + " --parts 4 --jobs 2 --work " +
-         Q(common.s.dir / "parts") + " --common-palette " + Q(common.s.dir / "palette.qvf") + " " + Q(common.bcs) +
-         " -- --no-refine");
+         Q(common.s.dir / "parts") + " --common-palette " + Q(common.s.dir / "palette.qvf") + " " +
+         Q(common.bcs) + " -- --no-refine");
   EXPECT_EQ(r.status, 1) << r.out;
   common.ExpectSameAsWholeRun(common.s.dir / "parts/batch.log");
 }
@@ -219,17 +204,18 @@ TEST(BatchFarm, MakefileConvertsOnlyChangedFiles) {
   if (!testutil::HaveProgram("make")) GTEST_SKIP() << "make is not installed";
   FarmBatch plain(CNVCMD_FLIP_V);
   const std::string make = "make -j2 -f " + Q(kFarm + "/Makefile.batch") + " -C " + Q(plain.s.dir.path()) +
-                           " QUOVO_CLI=" + Q(kCli) + " BCS=" + Q(plain.bcs) + " IN=in OUT=out LOGS=logs CLI_OPTS=--no-refine";
+                           " QUOVO_CLI=" + Q(kCli) + " BCS=" + Q(plain.bcs) +
+                           " IN=in OUT=out LOGS=logs CLI_OPTS=--no-refine";
   // c.png cannot be converted: -k goes on with the others and make reports the failure.
   CliResult r = Sh(make + " -k");
   EXPECT_NE(r.status, 0) << r.out;
-  EXPECT_EQ(Tree(plain.s.dir / "out"), plain.outputs);
+  EXPECT_EQ(testutil::FileTree(plain.s.dir / "out"), plain.outputs);
   // Without the damaged file the run completes, and the joined log is the whole run's minus it.
   fs::remove(plain.s.dir / "in/c.png");
   fs::remove_all(plain.s.dir / "logs");
   r = Sh(make);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(Tree(plain.s.dir / "out"), plain.outputs);
+  EXPECT_EQ(testutil::FileTree(plain.s.dir / "out"), plain.outputs);
   const std::string merged = Slurp(plain.s.dir / "logs/batch.log");
   EXPECT_EQ(merged.substr(0, 200), plain.wholeLog.substr(0, 200));
   EXPECT_NE(merged.find("正常に終了しました"), std::string::npos);
@@ -247,7 +233,7 @@ TEST(BatchFarm, MakefileConvertsOnlyChangedFiles) {
 TEST(BatchFarm, SlurmJobArrays) {
   if (!testutil::HaveProgram("sbatch")) GTEST_SKIP() << "Slurm is not installed";
   FarmBatch plain(CNVCMD_FLIP_V);
-  const CliResult r = Sh("QUOVO_CLI=" + Q(kCli) + " " + Q(kFarm + "/slurm_batch.sh") + " submit " + Q(plain.bcs) +
-                         " 3 " + Q(plain.s.dir / "parts"));
+  const CliResult r = Sh("QUOVO_CLI=" + Q(kCli) + " " + Q(kFarm + "/slurm_batch.sh") + " submit " +
+                         Q(plain.bcs) + " 3 " + Q(plain.s.dir / "parts"));
   EXPECT_EQ(r.status, 0) << r.out;
 }

@@ -27,15 +27,6 @@ std::string Slurp(const fs::path& p) {
   return std::string(v.begin(), v.end());
 }
 
-// Every file under `dir` with its bytes.
-std::map<std::string, std::string> Tree(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(dir)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = Slurp(e.path());
-  return files;
-}
-
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // An image with varied alpha, saved as in/name.
@@ -78,7 +69,7 @@ TEST(CliBatchShard, PartsGiveTheWholeRunsOutputsAndLog) {
   CliResult r = Cli("batch " + Q(bcs) + " --quiet");
   ASSERT_EQ(r.status, 1) << r.out;
   const std::string wholeLog = Slurp(log);
-  const auto whole = Tree(s.dir / "out");
+  const auto whole = testutil::FileTree(s.dir / "out");
   ASSERT_EQ(whole.size(), 6u);  // c.png fails to load, d.tga is refused
   ASSERT_NE(wholeLog.find("[エラー]"), std::string::npos);
 
@@ -88,10 +79,11 @@ TEST(CliBatchShard, PartsGiveTheWholeRunsOutputsAndLog) {
     for (int i = 1; i <= n; ++i) {
       r = Cli("batch " + Q(bcs) + " --quiet --shard " + std::to_string(i) + "/" + std::to_string(n));
       EXPECT_LE(r.status, 1) << r.out;
-      logs.push_back(n == 1 ? log.string() : log.string() + "." + std::to_string(i) + "of" + std::to_string(n));
+      logs.push_back(n == 1 ? log.string()
+                            : log.string() + "." + std::to_string(i) + "of" + std::to_string(n));
       ASSERT_TRUE(fs::exists(logs.back())) << logs.back();
     }
-    EXPECT_EQ(Tree(s.dir / "out"), whole) << n << " parts";
+    EXPECT_EQ(testutil::FileTree(s.dir / "out"), whole) << n << " parts";
     std::string args;
     for (const auto& l : logs) args += " " + Q(l);
     const fs::path merged = s.dir / ("merged" + std::to_string(n) + ".log");
@@ -133,7 +125,7 @@ TEST(CliBatchShard, CommonPaletteFromHistogramFilesIsTheWholeRunsPalette) {
   CliResult r = Cli("batch " + Q(bcs) + " --quiet");
   ASSERT_EQ(r.status, 1) << r.out;
   const std::string wholeLog = Slurp(log);
-  const auto whole = Tree(s.dir / "out");
+  const auto whole = testutil::FileTree(s.dir / "out");
   ASSERT_EQ(whole.size(), 5u);
 
   std::string palette;
@@ -164,7 +156,7 @@ TEST(CliBatchShard, CommonPaletteFromHistogramFilesIsTheWholeRunsPalette) {
     EXPECT_LE(r.status, 1) << r.out;
     logs += " " + Q(partLog);
   }
-  EXPECT_EQ(Tree(s.dir / "out"), whole);
+  EXPECT_EQ(testutil::FileTree(s.dir / "out"), whole);
   r = Cli("batch --merge-logs " + Q(s.dir / "merged.log") + logs);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_EQ(Slurp(s.dir / "merged.log"), wholeLog);
@@ -186,7 +178,8 @@ TEST(CliBatchShard, CommonPaletteFromHistogramFilesIsTheWholeRunsPalette) {
   damaged[good.size() / 2] ^= 1;
   version[8] = 9;
   const std::string otherBcs = s.Bcs(CNVCMD_COL_RDCT_COM_PAL, "*.qvf", 8, tweak(8));
-  r = Cli("histogram " + Q(otherBcs) + " --quiet -o " + Q(s.dir / "other.qvh") + " --log " + Q(s.dir / "o.log"));
+  r = Cli("histogram " + Q(otherBcs) + " --quiet -o " + Q(s.dir / "other.qvh") + " --log " +
+          Q(s.dir / "o.log"));
   EXPECT_LE(r.status, 1) << r.out;
   const struct {
     fs::path file;
@@ -210,8 +203,9 @@ TEST(CliBatchShard, CommonPaletteFromHistogramFilesIsTheWholeRunsPalette) {
   const std::string imageBefore = Slurp(s.dir / "in/a.png");
   EXPECT_EQ(Cli("histogram " + Q(bcs) + " --quiet -o " + Q(s.dir / "in/a.png")).status, 2);
   EXPECT_EQ(Slurp(s.dir / "in/a.png"), imageBefore);
-  EXPECT_EQ(Cli("common-palette " + Q(bcs) + " " + Q(s.dir / "h1_1.qvh") + " -o " + Q(s.dir / "h1_1.qvh")).status,
-            2);
+  EXPECT_EQ(
+      Cli("common-palette " + Q(bcs) + " " + Q(s.dir / "h1_1.qvh") + " -o " + Q(s.dir / "h1_1.qvh")).status,
+      2);
   EXPECT_EQ(Slurp(s.dir / "h1_1.qvh"), good);
 
   // Histograms of other settings alone are refused by the batch they do not belong to.

@@ -27,8 +27,9 @@ struct CliResult {
   std::string out;
 };
 
-inline CliResult Cli(const std::string& args) {
-  const std::string cmd = std::string(QUOVEX_BIN_DIR) + "/quovo-cli " + args + " 2>&1";
+// Runs a shell command line: its exit status and its standard output and error together.
+inline CliResult Sh(const std::string& command) {
+  const std::string cmd = command + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   CliResult r{-1, ""};
   char buf[4096];
@@ -39,13 +40,18 @@ inline CliResult Cli(const std::string& args) {
   return r;
 }
 
+inline CliResult Cli(const std::string& args) {
+  return Sh(std::string(QUOVEX_BIN_DIR) + "/quovo-cli " + args);
+}
+
 // Starts "quovo-cli batch BCS --quiet --jobs 1" as a child process of its own (for tests that
 // signal or kill it); the caller waits for it.
 inline pid_t StartBatch(const std::string& bcs) {
   const pid_t pid = fork();
   if (pid == 0) {
     const std::string exe = std::string(QUOVEX_BIN_DIR) + "/quovo-cli";
-    execl(exe.c_str(), exe.c_str(), "batch", bcs.c_str(), "--quiet", "--jobs", "1", static_cast<char*>(nullptr));
+    execl(exe.c_str(), exe.c_str(), "batch", bcs.c_str(), "--quiet", "--jobs", "1",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ class TempDir {
   // Names of the entries in the folder (to check that nothing was left behind).
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(m_path)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(m_path))
+      names.push_back(e.path().filename().string());
     return names;
   }
 
@@ -46,6 +48,19 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Every regular file under a folder (relative path) with its bytes as text; empty when the
+// folder is missing.
+inline std::map<std::string, std::string> FileTree(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) {
+      const std::vector<uint8_t> bytes = ReadFile(e.path().string());
+      files[std::filesystem::relative(e.path(), folder).string()] = std::string(bytes.begin(), bytes.end());
+    }
+  return files;
 }
 
 }  // namespace testutil
