@@ -71,6 +71,8 @@ struct BatchArgs {
   bool quiet = false;
   // --refine, --no-refine, --refine-iterations N (-1: the desktop program's choice).
   int refineIterations = -1;
+  // --quality standard|best (-1: the desktop program's choice).
+  int quality = -1;
   // --write: the settings of a new batch settings file.
   std::string write, command, inFormat, outFormat, crs, log;
   int colours = 0;
@@ -133,6 +135,10 @@ bool ParseArgs(const std::vector<std::string>& args, BatchArgs& a) {
       a.quiet = true;
     } else if (s == "--refine") {
       a.refineIterations = kDefaultRefineIterations;
+    } else if (s == "--quality") {
+      std::string v;
+      if (!value(v) || (v != "standard" && v != "best")) return false;
+      a.quality = v == "best" ? RDCT_QUALITY_BEST : RDCT_QUALITY_STANDARD;
     } else if (s == "--no-refine") {
       a.refineIterations = 0;
     } else if (s == "--refine-iterations") {
@@ -291,14 +297,11 @@ int Jobs(int requested) {
 // The run options of the reductions: the refinement asked for or the desktop program's choice;
 // the cores the files converted at once leave to each reduction.
 RdctRunOptions ReductionRun(CliContext& ctx, const BatchArgs& a) {
-  RdctRunOptions run;
-  if (a.refineIterations >= 0) {
-    run.refineIterations = a.refineIterations;
-  } else {
-    CRdctRefinePrm refine;
-    refine.LoadAppDefault(&ctx.userSettings());
-    run.refineIterations = refine.Iterations();
-  }
+  CRdctRefinePrm refine;
+  refine.LoadAppDefault(&ctx.userSettings());
+  RdctRunOptions run = refine.RunOptions();
+  if (a.refineIterations >= 0) run.refineIterations = a.refineIterations;
+  if (a.quality >= 0) run.quality = a.quality;
   run.threads = std::max(1, Jobs(0) / Jobs(a.jobs));
   return run;
 }

@@ -19,8 +19,10 @@ const struct {
      "colours; with --json as a JSON array with an object per file.\n"},
     {"batch",
      "Usage: quovo-cli batch FILE.bcs [--in DIR] [--out DIR] [--jobs N] [--palette-out FILE] [--quiet]\n"
-     "                       [--refine | --no-refine | --refine-iterations N] [--replace-inputs]\n"
+     "                       [--refine | --no-refine | --refine-iterations N] [--quality standard|best]\n"
+     "                       [--replace-inputs]\n"
      "       quovo-cli batch FILE.bcl [--jobs N] [--quiet] [--refine | --no-refine | --refine-iterations N]\n"
+     "                       [--quality standard|best]\n"
      "       quovo-cli batch --write FILE.bcs --command N|NAME --in DIR --out DIR [--in-format EXT]\n"
      "                       --out-format EXT [--settings FILE.crs] [--colors N] [--max-size BYTES]\n"
      "                       [--subfolders] [--log FILE] [--error-abort]\n"
@@ -33,6 +35,9 @@ const struct {
      "  --refine, --no-refine, --refine-iterations N\n"
      "                        palette refinement of every reduction the run makes (N: 0..100\n"
      "                        iterations, --refine: 12); default: the desktop program's choice\n"
+     "  --quality standard|best\n"
+     "                        the reduction quality of every reduction the run makes (best: RGB space,\n"
+     "                        flat areas weighted, refinement always); default: the desktop program's choice\n"
      "  --palette-out FILE    where \"common palette only\" saves its palette (.act, .pal, .qvf)\n"
      "  --quiet               no log lines on standard error\n"
      "  --replace-inputs      convert in place: an output may replace the input it was made from\n"

@@ -127,6 +127,7 @@ int CmdReduce(CliContext& ctx, const std::vector<std::string>& given) {
 
   RdctRunOptions run;
   run.refineIterations = req.refineIterations;
+  run.quality = req.quality;
   run.threads = req.threads;
   if (req.maxSize >= 0) return ReduceToSize(ctx, prm, image, bank, in, out, req.maxSize, saveOptions, run);
 

@@ -299,6 +299,17 @@ int ParseCurrent(const ParseState& st, const ReduceOption&, const std::string&) 
   CRdctRefinePrm refine;
   refine.LoadAppDefault(&st.ctx.userSettings());
   st.req.refineIterations = refine.Iterations();
+  st.req.quality = refine.m_nQuality;
+  return 0;
+}
+
+int ParseQuality(const ParseState& st, const ReduceOption& o, const std::string& value) {
+  if (value == "standard")
+    st.req.quality = RDCT_QUALITY_STANDARD;
+  else if (value == "best")
+    st.req.quality = RDCT_QUALITY_BEST;
+  else
+    return Refuse(st, o, value);
   return 0;
 }
 
@@ -465,6 +476,13 @@ const ReduceOption kOptions[] = {
    .defaultText = "12 with --refine",
    .help = "the most refinement iterations per palette range; refinement stops earlier when nothing moves",
    .parse = ParseRefineIterations},
+  {.name = "quality", .metavar = "NAME", .kind = Kind::kSpecial, .range = "standard, best",
+   .defaultText = "standard",
+   .help = "best: the palette is built, refined and applied in an RGB space with a slight curve, where "
+           "flat areas weigh up to 16 times texture (banding shows there), and refinement is always on "
+           "(--refine-iterations sets its cap); the colour-space and priority settings then do not apply. "
+           "standard: the settings' colour space, as the desktop program reduces by default",
+   .parse = ParseQuality},
   {.name = "threads", .metavar = "N", .kind = Kind::kSpecial, .range = "0..64 (0: the number of cores)",
    .defaultText = "the number of cores",
    .help = "threads the run may use; the result is the same bytes for every count", .parse = ParseThreads},

@@ -22,6 +22,8 @@ struct ReduceRequest {
   // --refine / --refine-iterations: the palette refinement's iteration cap (0: off);
   // --current also reads the desktop program's refinement choice.
   int refineIterations = 0;
+  // --quality: RDCT_QUALITY_STANDARD or RDCT_QUALITY_BEST (--current reads the desktop's).
+  int quality = 0;
   // --threads: worker threads of the run (0: the number of cores).
   int threads = 0;
   std::string saveSettings;

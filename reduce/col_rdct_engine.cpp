@@ -227,7 +227,18 @@ RdctSetup CColRdctEngine::MakeSetup() const {
   s.fDithLevel = m_fDithLevel;
   s.nThreads = RdctThreadCount(m_run.threads);
   s.nRefineIter = std::clamp(m_run.refineIterations, 0, kMaxRefineIterations);
+  if (m_run.quality == RDCT_QUALITY_BEST) {
+    if (s.nRefineIter == 0) s.nRefineIter = kDefaultRefineIterations;
+    s.bContrastWeight = true;
+  }
   return s;
+}
+
+void CColRdctEngine::BuildColourSpace() {
+  m_conv.Build(*this);
+  // The curved space keeps the alpha priority, scaled to the longer reach of its colour axes
+  // (black to white is sqrt(3) there, about 1 in the settings' spaces).
+  if (m_run.quality == RDCT_QUALITY_BEST) m_conv.BuildCurvedRgb(kBestGamma, m_conv.m_fwd[3][3] * 1.7320508f);
 }
 
 void CColRdctEngine::SetFixedEntries() {
@@ -286,7 +297,7 @@ void CColRdctEngine::RunImage() {
     m_pResult->m_impRct = CImpRctAry{};
     pixels = m_pResult.get();
   }
-  m_conv.Build(*this);
+  BuildColourSpace();
 
   int rc;
   if (m_nOutColNum == kDirectColourCount)
@@ -456,7 +467,7 @@ void CColRdctEngine::RunPaletteFromHistograms() {
   DeriveRunLayout();
   if (!(m_dwFlags & CRF_ALPHA)) m_bAlphaInUse = false;
   if (!m_bAlphaInUse) m_byDepth[3] = 8;
-  m_conv.Build(*this);
+  BuildColourSpace();
   SetFixedEntries();
   Report(RDCT_STAGE_HISTOGRAM, 0);
   if (m_nFixed < m_nOutColNum) {

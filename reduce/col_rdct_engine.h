@@ -55,6 +55,9 @@ enum RdctNotify : int {
   RDCT_NOTIFY_FINISHED = 2,
 };
 
+// The curve of the best quality's RGB space.
+inline constexpr double kBestGamma = 1.2;
+
 class CColRdctEngine : public CColRdctPrm {
  public:
   // Called on the worker thread: code, stage, overall value.
@@ -114,6 +117,8 @@ class CColRdctEngine : public CColRdctPrm {
   int BuildPalette(const PixelRec* recs, const std::vector<size_t>& runs);
   int Palettise(const CImgInf& pixels, const RdctSetup& setup, const CPixelRecordRows& rows);
   void DeriveRunLayout();
+  // The run's colour space: the settings' one, or the curved RGB space of the best quality.
+  void BuildColourSpace();
   void SetFixedEntries();
   RdctSetup MakeSetup() const;
   bool Report(int stage, int percent);

@@ -1,6 +1,7 @@
-// CColSpcConv: building the matrices and precision reduction.
+// CColSpcConv: building the matrices and the curve, and precision reduction.
 #include "reduce/col_spc_conv.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "reduce/col_rdct_prm.h"
@@ -34,7 +35,47 @@ void CColSpcConv::Build(const CColRdctPrm& prm) {
   Build(prm.m_nColSpcType, prm.m_fPriIntentChroma, prm.m_fPriHueBalance, prm.m_fPriRgbAlpha);
 }
 
+void CColSpcConv::SetCurve(double gamma) {
+  m_bCurved = gamma != 1.0;
+  for (int i = 0; i < 256; ++i)
+    m_curve[i] = m_bCurved ? float(255.0 * std::pow(i / 255.0, gamma)) : float(i);
+}
+
+uint8_t CColSpcConv::CurveByte(float level) const {
+  const float* at = std::lower_bound(m_curve, m_curve + 256, level);
+  if (at == m_curve) return 0;
+  if (at == m_curve + 256) return 255;
+  // The nearer of the two levels around `level`; the lower one on a tie.
+  return uint8_t(level - at[-1] <= at[0] - level ? at - m_curve - 1 : at - m_curve);
+}
+
+RGBA CColSpcConv::FromCurved(const ColVec& v) const {
+  RGBA c;
+  c.r = CurveByte(m_inv[0][0] * v.v[0] + m_inv[0][1] * v.v[1] + m_inv[0][2] * v.v[2]);
+  c.g = CurveByte(m_inv[1][0] * v.v[0] + m_inv[1][1] * v.v[1] + m_inv[1][2] * v.v[2]);
+  c.b = CurveByte(m_inv[2][0] * v.v[0] + m_inv[2][1] * v.v[1] + m_inv[2][2] * v.v[2]);
+  c.a = ToByte(v.v[3] * m_inv[3][3] + 0.5f);
+  return c;
+}
+
+void CColSpcConv::BuildCurvedRgb(double gamma, float alphaScale) {
+  SetCurve(gamma);
+  m_nType = 0;
+  m_fPriIntentChroma = m_fPriHueBalance = m_fPriRgbAlpha = 0.0f;
+  // Rows: green, red, blue, alpha; columns: red, green, blue, alpha.
+  const int channel[3] = {1, 0, 2};
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) m_fwd[r][k] = m_inv[r][k] = 0.0f;
+  for (int r = 0; r < 3; ++r) {
+    m_fwd[r][channel[r]] = 1.0f / 255.0f;
+    m_inv[channel[r]][r] = 255.0f;
+  }
+  m_fwd[3][3] = alphaScale;
+  m_inv[3][3] = alphaScale != 0.0f ? 1.0f / alphaScale : 0.0f;
+}
+
 void CColSpcConv::Build(int32_t type, float priIntentChroma, float priHueBalance, float priRgbAlpha) {
+  SetCurve(1.0);
   m_nType = type < 0 ? 0 : (type > 3 ? 3 : type);
   m_fPriIntentChroma = priIntentChroma;
   m_fPriHueBalance = priHueBalance;
@@ -134,9 +175,9 @@ void CColSpcConv::ReducePrecision(RGBA& c, int nr, int ng, int nb, int na, uint3
   float pr[3][2], pg[3][2], pb[3][2];
   for (int k = 0; k < 3; ++k)
     for (int i = 0; i < 2; ++i) {
-      pr[k][i] = m_fwd[k][0] * float(cand[0][i]);
-      pg[k][i] = m_fwd[k][1] * float(cand[1][i]);
-      pb[k][i] = m_fwd[k][2] * float(cand[2][i]);
+      pr[k][i] = m_fwd[k][0] * m_curve[cand[0][i]];
+      pg[k][i] = m_fwd[k][1] * m_curve[cand[1][i]];
+      pb[k][i] = m_fwd[k][2] * m_curve[cand[2][i]];
     }
   float best = 0.0f;
   RGBA out = c;

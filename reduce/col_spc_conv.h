@@ -1,6 +1,7 @@
 // CColSpcConv: the reducer's own four-component colour space (luminance, two colour
 // differences, alpha), scaled so that squared Euclidean distance expresses the user's
-// priorities, and the reduction of a colour to fewer bits per channel.
+// priorities, and the reduction of a colour to fewer bits per channel. The best-quality mode
+// uses a second kind of space instead: red, green and blue each through a power curve.
 //
 // The matrices are computed in double precision and stored, like every vector, in single
 // precision; all per-colour arithmetic is single precision in a fixed order so that results
@@ -26,12 +27,21 @@ class CColSpcConv {
   float m_fPriHueBalance = 0.0f;
   float m_fPriRgbAlpha = 0.0f;
 
+  // The level of each byte value on the channel axes: the byte itself, or its power curve.
+  float m_curve[256] = {};
+  bool m_bCurved = false;
+
   CColSpcConv() { Build(0, 0.0f, 0.0f, 0.0f); }
   void Build(const CColRdctPrm& prm);
   void Build(int32_t type, float priIntentChroma, float priHueBalance, float priRgbAlpha);
+  // The curved RGB space: green, red and blue (green first, the axis of most spread) at
+  // 255 x (v / 255)^gamma, scaled to 0..1, and alpha scaled by alphaScale. Its distance is
+  // close to the RGB error PSNR measures; a gamma above 1 gives bright colours a little more
+  // weight than dark ones.
+  void BuildCurvedRgb(double gamma, float alphaScale);
 
   ColVec To(RGBA c) const {
-    const float r = c.r, g = c.g, b = c.b;
+    const float r = m_curve[c.r], g = m_curve[c.g], b = m_curve[c.b];
     ColVec o;
     for (int k = 0; k < 3; ++k) o.v[k] = m_fwd[k][0] * r + m_fwd[k][1] * g + m_fwd[k][2] * b;
     o.v[3] = float(c.a) * m_fwd[3][3];
@@ -39,6 +49,7 @@ class CColSpcConv {
   }
 
   RGBA From(const ColVec& v) const {
+    if (m_bCurved) return FromCurved(v);
     RGBA c;
     c.r = ToByte(m_inv[0][0] * v.v[0] + m_inv[0][1] * v.v[1] + m_inv[0][2] * v.v[2] + 0.5f);
     c.g = ToByte(m_inv[1][0] * v.v[0] + m_inv[1][1] * v.v[1] + m_inv[1][2] * v.v[2] + 0.5f);
@@ -55,6 +66,10 @@ class CColSpcConv {
   static uint8_t Expand(uint8_t v, int n);
 
  private:
+  void SetCurve(double gamma);
+  // From() of the curved space: each channel's level goes back to the byte of nearest level.
+  RGBA FromCurved(const ColVec& v) const;
+  uint8_t CurveByte(float level) const;
   static uint8_t ToByte(float f) {
     // NaN and out-of-range values are limited before the conversion (no undefined cast).
     if (!(f > 0.0f)) return 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "model/img_inf.h"
@@ -18,6 +19,23 @@ void AddWeight(PixelRec& r, int64_t add) {
 
 // Transparency weighting by alpha, indexed by round(a / opaque x 255) / 16.
 constexpr int kAlphaWeight[16] = {0, 1, 2, 3, 4, 5, 6, 6, 7, 7, 8, 8, 9, 9, 9, 10};
+
+// The weight of a pixel by the contrast around it: the largest, over red, green and blue, of
+// the sum of the second differences across and down (the plane's border repeats outwards).
+// A flat pixel weighs kContrastWeightMax and the weight falls off as 1 + (max - 1) / (1 +
+// contrast / 6), rounded, so that the palette spends its entries where banding shows rather
+// than on texture that hides it.
+uint16_t ContrastWeight(const CImgDatIf& plane, int x, int y) {
+  const int xl = x > 0 ? x - 1 : x, xr = x + 1 < plane.m_nWidth ? x + 1 : x;
+  const int yu = y > 0 ? y - 1 : y, yd = y + 1 < plane.m_nHeight ? y + 1 : y;
+  const uint8_t *c = plane.Cell(x, y), *l = plane.Cell(xl, y), *r = plane.Cell(xr, y), *u = plane.Cell(x, yu),
+                *d = plane.Cell(x, yd);
+  int contrast = 0;
+  for (int ch = 0; ch < 3; ++ch)
+    contrast = std::max(contrast, std::abs(2 * c[ch] - l[ch] - r[ch]) + std::abs(2 * c[ch] - u[ch] - d[ch]));
+  const int spread = 6 * (kContrastWeightMax - 1), den = 6 + contrast;
+  return uint16_t(1 + (2 * spread + den) / (2 * den));
+}
 
 }  // namespace
 
@@ -49,6 +67,7 @@ void CPixelRecordRows::Row(int level, int y, PixelRec* out) const {
     const uint8_t* c = plane.Cell(x, y);
     PixelRec& r = out[x];
     r = PixelRec{c[0], c[1], c[2], c[3], 0, 0, 1};
+    if (setup.bContrastWeight) r.weight = ContrastWeight(plane, x, y);
     if ((flags & CRF_IMPRECT) && m_regionCount > 0) {
       for (int i = 0; i < m_regionCount; ++i) {
         const ImpRct& rc = in.regions->m_impRct[i];

@@ -1,6 +1,7 @@
-// CRdctRefinePrm: the user's choice of palette refinement, a record of its own in the per-user
-// store (section "Settings\ColRdctRefine"), kept apart from the colour-reduction settings so
-// that ".crs" files and the settings store's "ColRdctPrm" section keep their layout.
+// CRdctRefinePrm: the user's choice of palette refinement and of the reduction quality, a
+// record of its own in the per-user store (section "Settings\ColRdctRefine"), kept apart from
+// the colour-reduction settings so that ".crs" files and the settings store's "ColRdctPrm"
+// section keep their layout.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ class CRdctRefinePrm : public CCmdStg {
  public:
   int32_t m_nRefine;   // "Refine": 1 refines the palette after it is built, 0 does not
   int32_t m_nMaxIter;  // "MaxIter": the iteration cap, 1..100
+  int32_t m_nQuality;  // "Quality": RDCT_QUALITY_STANDARD (0) or RDCT_QUALITY_BEST (1)
 
   CRdctRefinePrm() { CRdctRefinePrm::Init(); }
   void Init() override;
@@ -24,6 +26,9 @@ class CRdctRefinePrm : public CCmdStg {
   bool Enabled() const { return m_nRefine != 0; }
   // The iterations a run makes: 0 when refinement is off.
   int Iterations() const { return m_nRefine ? m_nMaxIter : 0; }
-  // Sets the refinement of the engine's run options, keeping its thread count.
+  bool Best() const { return m_nQuality == RDCT_QUALITY_BEST; }
+  // The run options of this choice (threads: the number of cores).
+  RdctRunOptions RunOptions() const;
+  // Sets the refinement and quality of the engine's run options, keeping its thread count.
   void ApplyTo(CColRdctEngine& engine) const;
 };

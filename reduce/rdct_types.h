@@ -10,6 +10,9 @@
 
 class CColSpcConv;
 
+// The weight of a flat pixel when weights follow local contrast (a textured one weighs 1).
+inline constexpr int kContrastWeightMax = 16;
+
 // One source pixel: colour, flags (bit 0: the pixel has the transparent colour), group 0..7
 // and a weight that saturates at 65535.
 // What a run may use beyond its settings: neither is part of the settings record or of a
@@ -21,6 +24,15 @@ struct RdctRunOptions {
   // Worker threads of the stages that split by rows (0: the number of cores). The result is
   // the same bytes for every count.
   int threads = 0;
+  // RDCT_QUALITY_STANDARD: the settings' colour space, every pixel of the same weight.
+  // RDCT_QUALITY_BEST: palette and palettising in the curved RGB space, flat areas weighted
+  // above texture, and refinement always (refineIterations, or the default cap when 0).
+  int quality = 0;
+};
+
+enum RdctQuality : int {
+  RDCT_QUALITY_STANDARD = 0,
+  RDCT_QUALITY_BEST = 1,
 };
 
 struct PixelRec {
@@ -72,6 +84,9 @@ struct RdctSetup {
   // iteration cap (0: no refinement).
   int nThreads = 1;
   int nRefineIter = 0;
+  // Pixel weights that follow local contrast: a flat area's pixels count up to
+  // kContrastWeightMax (16) times a textured area's.
+  bool bContrastWeight = false;
 
   void Reduce(RGBA& c, uint32_t flags) const;
   void Reduce(RGBA& c) const { Reduce(c, dwFlags); }

@@ -126,9 +126,7 @@ uint32_t AppContext::ApplyOptions(const CEnvOpt& edited) {
 RdctRunOptions AppContext::ReductionRun() {
   CRdctRefinePrm refine;
   refine.LoadAppDefault(&m_store);
-  RdctRunOptions run;
-  run.refineIterations = refine.Iterations();
-  return run;
+  return refine.RunOptions();
 }
 
 CnvCmdEnv AppContext::BatchCommandEnv() {

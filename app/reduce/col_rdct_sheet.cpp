@@ -94,6 +94,7 @@ class ColRdctSheet : public QDialog {
       refine.LoadAppDefault(&app.Store());
       m_shared.offerRefine = true;
       m_shared.refine = refine.Enabled();
+      m_shared.best = refine.Best();
     }
     setObjectName(QStringLiteral("colRdctSheet"));
     setWindowTitle(QStringLiteral("減色設定"));
@@ -168,6 +169,7 @@ class ColRdctSheet : public QDialog {
     CRdctRefinePrm refine;
     refine.LoadAppDefault(&m_shared.app.Store());
     refine.m_nRefine = m_shared.refine ? 1 : 0;
+    refine.m_nQuality = m_shared.best ? RDCT_QUALITY_BEST : RDCT_QUALITY_STANDARD;
     refine.SaveAppDefault(&m_shared.app.Store());
   }
 

@@ -125,6 +125,13 @@ class ColNumPage : public ColRdctSheetPage {
       refine->setChecked(m_shared.refine);
       connect(refine, &QCheckBox::toggled, this, [this](bool on) { m_shared.refine = on; });
       m_extra->addWidget(refine);
+      auto* best = new QCheckBox(QStringLiteral("最高品質で減色する (RGB 色空間・平坦部重視)(&Q)"), this);
+      best->setObjectName(QStringLiteral("bestQuality"));
+      best->setToolTip(QStringLiteral(
+          "RGB に近い色空間で、平坦な部分を重視してパレットを作成・改良します。色空間と優先度の設定は使われません"));
+      best->setChecked(m_shared.best);
+      connect(best, &QCheckBox::toggled, this, [this](bool on) { m_shared.best = on; });
+      m_extra->addWidget(best);
     }
     layout->addStretch();
 

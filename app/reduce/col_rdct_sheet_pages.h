@@ -25,6 +25,8 @@ struct SheetShared {
   // offered only when the sheet reduces the view's image.
   bool offerRefine = false;
   bool refine = false;
+  // The best-quality choice, offered and kept with the refinement.
+  bool best = false;
 };
 
 class ColRdctSheetPage : public QWidget {
