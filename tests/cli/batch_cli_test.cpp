@@ -64,6 +64,11 @@ TEST(CliBatch, RefinementOptionsReachEveryReduction) {
   EXPECT_EQ(run("--refine-iterations 12", "twelve"), refined);
   EXPECT_NE(plain, refined);
   EXPECT_EQ(Cli("batch '" + bcs + "' --refine-iterations 101").status, 2);
+  const auto best = run("--quality best", "best");
+  EXPECT_NE(best, refined);
+  EXPECT_EQ(run("--quality best --jobs 1", "best1"), best);
+  EXPECT_EQ(run("--quality standard --no-refine", "standard"), plain);
+  EXPECT_EQ(Cli("batch '" + bcs + "' --quality top").status, 2);
 
   const std::string in = s.dir / "in/a.png";
   auto fit = [&](const std::string& options, const std::string& out) {

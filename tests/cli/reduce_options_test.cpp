@@ -469,8 +469,26 @@ TEST_F(ReduceCli, RefineAndThreadsAreRunOptions) {
   EXPECT_TRUE(refined == run("current.qvf", "--current --colours 32"));
   EXPECT_TRUE(plain == run("current-off.qvf", "--current --colours 32 --no-refine"));
 
-  for (const char* bad :
-       {"--threads 65", "--threads -1", "--threads x", "--refine-iterations 101", "--refine-iterations -2"}) {
+  // The best quality: its own result, the same for any thread count, refined even when asked
+  // not to be beforehand, back to the plain run with --quality standard, and read by --current.
+  const auto best = run("best.qvf", "--quality best --threads 1");
+  EXPECT_FALSE(best == plain);
+  EXPECT_FALSE(best == refined);
+  EXPECT_TRUE(best == run("best2.qvf", "--no-refine --quality best --threads 2"));
+  EXPECT_TRUE(plain == run("standard.qvf", "--quality best --quality standard"));
+  {
+    CAppProfile app(store);
+    ASSERT_TRUE(app.Load());
+    CRdctRefinePrm choice;
+    choice.m_nRefine = 0;
+    choice.m_nQuality = RDCT_QUALITY_BEST;
+    ASSERT_TRUE(choice.SaveAppDefault(&app));
+    ASSERT_TRUE(app.Flush());
+  }
+  EXPECT_TRUE(best == run("current-best.qvf", "--current --colours 32"));
+
+  for (const char* bad : {"--threads 65", "--threads -1", "--threads x", "--refine-iterations 101",
+                          "--refine-iterations -2", "--quality fast", "--quality Best", "--quality"}) {
     const testutil::CliRun r = Reduce(std::string(bad) + " --describe");
     EXPECT_EQ(r.status, 2) << bad << "\n" << r.out;
   }

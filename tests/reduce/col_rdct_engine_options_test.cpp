@@ -1,8 +1,10 @@
 // The engine's run options: the same bytes for every thread count in every mode, refinement that
-// respects the transparent entry, fixed entries, groups and alpha, and refined photographs at
-// least as close to their originals as unrefined ones.
+// respects the transparent entry, fixed entries, groups and alpha, refined photographs at least
+// as close to their originals as unrefined ones, and the best quality's space, weights and
+// refinement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -11,7 +13,10 @@
 #include "model/image_io.h"
 #include "model/img_inf.h"
 #include "reduce/col_rdct_engine.h"
+#include "reduce/histogram.h"
+#include "reduce/palette_build.h"
 #include "reduce/palette_refine.h"
+#include "reduce/pixel_records.h"
 #include "reduce/rdct_refine_prm.h"
 #include "settings/app_profile.h"
 #include "support/image_builders.h"
@@ -281,6 +286,162 @@ TEST(RefineRecord, StoreLoadRepairAndApply) {
   b.ApplyTo(engine);
   EXPECT_EQ(engine.RunOptions().refineIterations, 5);
   EXPECT_EQ(engine.RunOptions().threads, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// An image whose left half is a smooth gradient and whose right half is noise: the flat half
+// is where banding shows.
+CImgInf FlatAndNoise(int w, int h, uint32_t seed) {
+  CImgInf img;
+  CImgDatIf p;
+  p.Create(IMGTYPE_DIR, w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* c = p.Cell(x, y);
+      if (x < w / 2) {
+        c[0] = uint8_t(40 + y * 150 / h), c[1] = uint8_t(60 + x * 100 / w), c[2] = 120;
+      } else {
+        c[0] = uint8_t(Lcg(seed)), c[1] = uint8_t(Lcg(seed)), c[2] = uint8_t(Lcg(seed));
+      }
+      c[3] = 255;
+    }
+  img.m_aryImg.push_back(std::move(p));
+  img.Renumber();
+  return img;
+}
+
+// The curved RGB space brings every colour back to itself, keeps alpha, and orders each
+// channel as the bytes do.
+TEST(BestQuality, CurvedSpaceRoundTrips) {
+  CColSpcConv conv;
+  conv.BuildCurvedRgb(kBestGamma, 0.003f);
+  for (int v = 0; v < 256; ++v) {
+    const RGBA c{uint8_t(v), uint8_t(255 - v), uint8_t((v * 37) & 0xFF), uint8_t((v * 11) & 0xFF)};
+    EXPECT_EQ(conv.From(conv.To(c)), c) << v;
+    if (v > 0) {
+      EXPECT_GT(conv.To(RGBA{uint8_t(v), 0, 0, 255}).v[1], conv.To(RGBA{uint8_t(v - 1), 0, 0, 255}).v[1]);
+    }
+  }
+  // A building of the settings' space afterwards is the straight one again.
+  conv.Build(0, 0.0f, 0.0f, 0.0f);
+  CColSpcConv plain;
+  EXPECT_EQ(std::memcmp(conv.m_curve, plain.m_curve, sizeof plain.m_curve), 0);
+  EXPECT_EQ(conv.From(conv.To(RGBA{10, 200, 30, 255})), plain.From(plain.To(RGBA{10, 200, 30, 255})));
+}
+
+// Pixel records weigh flat pixels at the most and textured ones near 1, only when asked.
+TEST(BestQuality, FlatPixelsWeighMoreThanTexture) {
+  const CImgInf src = FlatAndNoise(64, 32, 9);
+  CColSpcConv conv;
+  RdctSetup setup;
+  setup.pConv = &conv;
+  for (bool weighted : {false, true}) {
+    setup.bContrastWeight = weighted;
+    PixelRecordInput in;
+    in.source = &src;
+    in.setup = &setup;
+    std::vector<PixelRec> recs;
+    ASSERT_EQ(BuildPixelRecords(in, recs), RDCT_OK);
+    ASSERT_EQ(recs.size(), 64u * 32u);
+    const PixelRec& flat = recs[10 * 64 + 8];
+    const PixelRec& noisy = recs[10 * 64 + 50];
+    // A smooth gradient has second differences of a level or two: nearly the full weight.
+    EXPECT_GE(flat.weight, weighted ? kContrastWeightMax - 3 : 1);
+    EXPECT_LE(flat.weight, weighted ? kContrastWeightMax : 1);
+    EXPECT_LE(noisy.weight, weighted ? 2 : 1);
+  }
+}
+
+// The best quality's refined palette is never worse than its plain build in its own space
+// (the curved RGB space, with the contrast weights), at several colour counts.
+TEST(BestQuality, RefinedNeverWorseThanPlainInItsOwnSpace) {
+  const CImgInf src = FlatAndNoise(160, 120, 4);
+  CColSpcConv conv;
+  conv.BuildCurvedRgb(kBestGamma, 0.003f);
+  for (int colours : {16, 64, 256}) {
+    CColRdctPrm prm = Prm(colours, 0, 0);
+    prm.DeriveGroupLayout(colours);
+    RdctSetup setup;
+    setup.pConv = &conv;
+    setup.nOutColNum = colours;
+    std::copy(prm.m_aGroup, prm.m_aGroup + kGroupCount, setup.aGroup);
+    setup.bContrastWeight = true;
+    PixelRecordInput in;
+    in.source = &src;
+    in.setup = &setup;
+    std::vector<PixelRec> recs, sorted;
+    ASSERT_EQ(BuildPixelRecords(in, recs), RDCT_OK);
+    ASSERT_EQ(SortPixelRecords(recs.data(), recs.size(), sorted), RDCT_OK);
+    std::vector<HistEntry> hist;
+    ASSERT_TRUE(MakeGroupHistogram(sorted.data(), sorted.size(), 0, nullptr, 0, hist));
+    std::vector<ColRec> cols(hist.size());
+    for (size_t i = 0; i < hist.size(); ++i) cols[i] = ColRec{conv.To(U32ToRgba(hist[i].colour)), hist[i].weight, 0.0};
+    double error[2];
+    for (int refine : {0, 1}) {
+      RGBA palette[256] = {};
+      setup.nRefineIter = refine ? kDefaultRefineIterations : 0;
+      ASSERT_EQ(BuildGroupPalette(setup, 0, hist.data(), hist.size(), palette, 0, {}), RDCT_OK);
+      error[refine] = RangeError(setup, cols.data(), cols.size(), palette, colours);
+    }
+    EXPECT_LE(error[1], error[0]) << colours << " colours";
+    EXPECT_GT(error[0], 0.0);
+  }
+}
+
+// Every mode of the best quality gives the same bytes for 1, 2 and 7 threads, and differs from
+// the standard run.
+TEST(BestQuality, SameBytesForEveryThreadCount) {
+  ScopedOpaqueAlpha opaque(255);
+  const CImgInf images[] = {FlatAndNoise(180, 120, 1), NoisyImage(176, 100, 2, 2, true)};
+  struct Case {
+    int colours, dither;
+    uint32_t flags;
+  } cases[] = {{16, 0, 0x8360}, {200, 0, CRF_ALPHA}, {64, 2, 0x8360}, {32, 1, CRF_NUKI}};
+  for (const CImgInf& src : images)
+    for (const auto& c : cases) {
+      const CColRdctPrm prm = Prm(c.colours, c.flags, c.dither);
+      RdctRunOptions run;
+      run.quality = RDCT_QUALITY_BEST;
+      run.threads = 1;
+      auto one = Reduce(prm, src, run);
+      ASSERT_TRUE(one);
+      EXPECT_FALSE(testutil::SameContent(*one, *Reduce(prm, src, RdctRunOptions{0, 1})));
+      for (int threads : {2, 7}) {
+        run.threads = threads;
+        auto many = Reduce(prm, src, run);
+        ASSERT_TRUE(many);
+        EXPECT_TRUE(testutil::SameContent(*one, *many)) << c.colours << " colours, " << threads << " threads";
+      }
+    }
+}
+
+// The quality choice is stored beside the refinement, repaired on load, described, and
+// reaches the engine.
+TEST(RefineRecord, QualityChoice) {
+  CAppProfile app("");
+  CRdctRefinePrm a;
+  EXPECT_FALSE(a.Best());
+  a.m_nQuality = RDCT_QUALITY_BEST;
+  ASSERT_TRUE(a.SaveAppDefault(&app));
+  CRdctRefinePrm b;
+  b.LoadAppDefault(&app);
+  EXPECT_TRUE(b.Best());
+  EXPECT_NE(b.GetText().find("減色の品質：最高"), std::string::npos);
+  CColRdctEngine engine;
+  engine.SetRunOptions(RdctRunOptions{0, 3});
+  b.ApplyTo(engine);
+  EXPECT_EQ(engine.RunOptions().quality, RDCT_QUALITY_BEST);
+  EXPECT_EQ(engine.RunOptions().threads, 3);
+  for (int stored : {2, -1, 7}) {
+    CProfile prof(&app);
+    prof.WriteInt("Settings\\ColRdctRefine", "Quality", stored);
+    CRdctRefinePrm r;
+    r.LoadAppDefault(&app);
+    EXPECT_EQ(r.m_nQuality, RDCT_QUALITY_STANDARD) << stored;
+  }
 }
 
 }  // namespace
