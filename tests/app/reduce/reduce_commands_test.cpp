@@ -141,7 +141,7 @@ TEST_F(ReduceCommandTest, SheetStartGivesTheSameImageAsTheCommandLine) {
 }
 
 // The refinement box: Cancel keeps the stored choice, OK stores it, and a refined run from the
-// sheet gives what quovo-cli --refine gives.
+// sheet gives what quovo-cli --refine gives; the best-quality box likewise.
 TEST_F(ReduceCommandTest, RefineBoxIsStoredAndRefinesLikeTheCommandLine) {
   const std::string cli = std::string(QUOVEX_BIN_DIR) + "/quovo-cli";
   if (!QFile::exists(QString::fromStdString(cli))) GTEST_SKIP() << "no quovo-cli";
@@ -200,7 +200,7 @@ TEST_F(ReduceCommandTest, RefineBoxIsStoredAndRefinesLikeTheCommandLine) {
   const std::string guiOut = dir / "gui-refined.png", cliOut = dir / "cli-refined.png",
                     plainOut = dir / "cli-plain.png";
   ASSERT_EQ(app->Plugins().Save(guiOut, result->Content(), false, png, 0, 0), PIRC_OK);
-  auto runCli = [&](const std::string& out, bool refine) {
+  auto runCli = [&](const std::string& out, const QStringList& extra) {
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), QString::fromStdString(dir / "clihome"));
@@ -208,15 +208,44 @@ TEST_F(ReduceCommandTest, RefineBoxIsStoredAndRefinesLikeTheCommandLine) {
     run.setProcessEnvironment(env);
     QStringList args{QStringLiteral("reduce"), QString::fromStdString(in), QString::fromStdString(out),
                      QStringLiteral("--settings"), QString::fromStdString(crs)};
-    if (refine) args << QStringLiteral("--refine");
+    args << extra;
     run.start(QString::fromStdString(cli), args);
     ASSERT_TRUE(run.waitForFinished(60000));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
   };
-  runCli(cliOut, true);
-  runCli(plainOut, false);
+  runCli(cliOut, {QStringLiteral("--refine")});
+  runCli(plainOut, {});
   EXPECT_TRUE(FileBytes(guiOut) == FileBytes(cliOut)) << "the desktop program and quovo-cli --refine differ";
   EXPECT_FALSE(FileBytes(guiOut) == FileBytes(plainOut)) << "the run was not refined";
+
+  // The best quality, ticked and started: stored beside the refinement, and the run is that of
+  // quovo-cli --quality best.
+  int bestTurns = 0;
+  EveryTurn([&] {
+    QDialog* sheet = Modal("colRdctSheet");
+    if (!sheet) return false;
+    auto* best = sheet->findChild<QCheckBox*>(QStringLiteral("bestQuality"));
+    EXPECT_NE(best, nullptr);
+    if (!best || ++bestTurns == 2) {
+      sheet->reject();
+      return true;
+    }
+    EXPECT_FALSE(best->isChecked());
+    best->setChecked(true);
+    sheet->findChild<QPushButton*>(QStringLiteral("startReduction"))->click();
+    return false;
+  });
+  window->OpenFrame(*source);
+  ClickMenu(CMD_REDUCE_SETTINGS);
+  CRdctRefinePrm choice;
+  choice.LoadAppDefault(&app->Store());
+  EXPECT_TRUE(choice.Best());
+  ASSERT_EQ(DocCount(), before + 2);
+  const std::string guiBest = dir / "gui-best.png", cliBest = dir / "cli-best.png";
+  ASSERT_EQ(app->Plugins().Save(guiBest, app->Docs().Documents().back()->Content(), false, png, 0, 0), PIRC_OK);
+  runCli(cliBest, {QStringLiteral("--quality"), QStringLiteral("best")});
+  EXPECT_TRUE(FileBytes(guiBest) == FileBytes(cliBest)) << "the desktop program and quovo-cli --quality best differ";
+  EXPECT_FALSE(FileBytes(guiBest) == FileBytes(guiOut));
 }
 
 TEST_F(ReduceCommandTest, CancelAtEachStageLeavesNoDocument) {
