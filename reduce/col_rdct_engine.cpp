@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -234,11 +235,19 @@ RdctSetup CColRdctEngine::MakeSetup() const {
   return s;
 }
 
+BestSpace BestSpaceFor(int colours) {
+  const double t = std::clamp((std::log2(double(std::max(colours, 1))) - 4.0) / 2.0, 0.0, 1.0);
+  return BestSpace{1.2 - 0.1 * t, 1.0 + 0.15 * t};
+}
+
 void CColRdctEngine::BuildColourSpace() {
   m_conv.Build(*this);
   // The curved space keeps the alpha priority, scaled to the longer reach of its colour axes
   // (black to white is sqrt(3) there, about 1 in the settings' spaces).
-  if (m_run.quality == RDCT_QUALITY_BEST) m_conv.BuildCurvedRgb(kBestGamma, m_conv.m_fwd[3][3] * 1.7320508f);
+  if (m_run.quality == RDCT_QUALITY_BEST) {
+    const BestSpace space = BestSpaceFor(m_nOutColNum);
+    m_conv.BuildCurvedRgb(space.gamma, space.chromaGain, m_conv.m_fwd[3][3] * 1.7320508f);
+  }
 }
 
 void CColRdctEngine::SetFixedEntries() {

@@ -55,8 +55,15 @@ enum RdctNotify : int {
   RDCT_NOTIFY_FINISHED = 2,
 };
 
-// The curve of the best quality's RGB space.
-inline constexpr double kBestGamma = 1.2;
+// The best quality's space for an output of n colours: the curve and the weight of colour
+// errors against lightness errors. With few colours the palette cannot follow colour finely
+// and lightness structure matters most: 16 colours or fewer take gamma 1.2 and plain RGB
+// weights, 64 or more gamma 1.1 and colour axes 1.15 times as long, and the counts between
+// go from one to the other in proportion to log2 n.
+struct BestSpace {
+  double gamma, chromaGain;
+};
+BestSpace BestSpaceFor(int colours);
 
 class CColRdctEngine : public CColRdctPrm {
  public:

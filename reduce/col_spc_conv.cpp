@@ -58,18 +58,22 @@ RGBA CColSpcConv::FromCurved(const ColVec& v) const {
   return c;
 }
 
-void CColSpcConv::BuildCurvedRgb(double gamma, float alphaScale) {
+void CColSpcConv::BuildCurvedRgb(double gamma, double chromaGain, float alphaScale) {
   SetCurve(gamma);
   m_nType = 0;
   m_fPriIntentChroma = m_fPriHueBalance = m_fPriRgbAlpha = 0.0f;
-  // Rows: green, red, blue, alpha; columns: red, green, blue, alpha.
-  const int channel[3] = {1, 0, 2};
+  // Rows: lightness, the two colour axes, alpha; columns: red, green, blue, alpha. The matrix
+  // is orthonormal, so its inverse is its transpose, with the scales undone.
+  const double s3 = 1.0 / std::sqrt(3.0), s2 = 1.0 / std::sqrt(2.0), s6 = 1.0 / std::sqrt(6.0);
+  const double turn[3][3] = {{s3, s3, s3}, {s2, -s2, 0.0}, {s6, s6, -2.0 * s6}};
+  const double scale[3] = {1.0 / 255.0, chromaGain / 255.0, chromaGain / 255.0};
   for (int r = 0; r < 4; ++r)
     for (int k = 0; k < 4; ++k) m_fwd[r][k] = m_inv[r][k] = 0.0f;
-  for (int r = 0; r < 3; ++r) {
-    m_fwd[r][channel[r]] = 1.0f / 255.0f;
-    m_inv[channel[r]][r] = 255.0f;
-  }
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) {
+      m_fwd[r][k] = float(turn[r][k] * scale[r]);
+      m_inv[k][r] = float(turn[r][k] / scale[r]);
+    }
   m_fwd[3][3] = alphaScale;
   m_inv[3][3] = alphaScale != 0.0f ? 1.0f / alphaScale : 0.0f;
 }

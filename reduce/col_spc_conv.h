@@ -1,7 +1,8 @@
 // CColSpcConv: the reducer's own four-component colour space (luminance, two colour
 // differences, alpha), scaled so that squared Euclidean distance expresses the user's
 // priorities, and the reduction of a colour to fewer bits per channel. The best-quality mode
-// uses a second kind of space instead: red, green and blue each through a power curve.
+// uses a second kind of space instead: red, green and blue each through a power curve, turned
+// to a lightness axis and two colour axes.
 //
 // The matrices are computed in double precision and stored, like every vector, in single
 // precision; all per-colour arithmetic is single precision in a fixed order so that results
@@ -34,11 +35,13 @@ class CColSpcConv {
   CColSpcConv() { Build(0, 0.0f, 0.0f, 0.0f); }
   void Build(const CColRdctPrm& prm);
   void Build(int32_t type, float priIntentChroma, float priHueBalance, float priRgbAlpha);
-  // The curved RGB space: green, red and blue (green first, the axis of most spread) at
-  // 255 x (v / 255)^gamma, scaled to 0..1, and alpha scaled by alphaScale. Its distance is
-  // close to the RGB error PSNR measures; a gamma above 1 gives bright colours a little more
-  // weight than dark ones.
-  void BuildCurvedRgb(double gamma, float alphaScale);
+  // The curved RGB space: red, green and blue at (v / 255)^gamma, turned by an orthonormal
+  // matrix to lightness (R + G + B) / sqrt(3) and two colour axes (R - G) / sqrt(2) and
+  // (R + G - 2B) / sqrt(6), which are then scaled by chromaGain; alpha is scaled by
+  // alphaScale. With a gain of 1 its distance is the RGB error (of the curved levels) that PSNR
+  // measures; a gain above 1 gives colour errors the extra weight perceptual measures give
+  // them, and a gamma above 1 gives bright colours a little more weight than dark ones.
+  void BuildCurvedRgb(double gamma, double chromaGain, float alphaScale);
 
   ColVec To(RGBA c) const {
     const float r = m_curve[c.r], g = m_curve[c.g], b = m_curve[c.b];

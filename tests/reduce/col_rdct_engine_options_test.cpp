@@ -317,12 +317,13 @@ CImgInf FlatAndNoise(int w, int h, uint32_t seed) {
 // channel as the bytes do.
 TEST(BestQuality, CurvedSpaceRoundTrips) {
   CColSpcConv conv;
-  conv.BuildCurvedRgb(kBestGamma, 0.003f);
+  conv.BuildCurvedRgb(1.1, 1.15, 0.003f);
   for (int v = 0; v < 256; ++v) {
     const RGBA c{uint8_t(v), uint8_t(255 - v), uint8_t((v * 37) & 0xFF), uint8_t((v * 11) & 0xFF)};
     EXPECT_EQ(conv.From(conv.To(c)), c) << v;
     if (v > 0) {
-      EXPECT_GT(conv.To(RGBA{uint8_t(v), 0, 0, 255}).v[1], conv.To(RGBA{uint8_t(v - 1), 0, 0, 255}).v[1]);
+      EXPECT_GT(conv.To(RGBA{uint8_t(v), uint8_t(v), uint8_t(v), 255}).v[0],
+                conv.To(RGBA{uint8_t(v - 1), uint8_t(v - 1), uint8_t(v - 1), 255}).v[0]);
     }
   }
   // A building of the settings' space afterwards is the straight one again.
@@ -359,9 +360,10 @@ TEST(BestQuality, FlatPixelsWeighMoreThanTexture) {
 // (the curved RGB space, with the contrast weights), at several colour counts.
 TEST(BestQuality, RefinedNeverWorseThanPlainInItsOwnSpace) {
   const CImgInf src = FlatAndNoise(160, 120, 4);
-  CColSpcConv conv;
-  conv.BuildCurvedRgb(kBestGamma, 0.003f);
   for (int colours : {16, 64, 256}) {
+    CColSpcConv conv;
+    const BestSpace space = BestSpaceFor(colours);
+    conv.BuildCurvedRgb(space.gamma, space.chromaGain, 0.003f);
     CColRdctPrm prm = Prm(colours, 0, 0);
     prm.DeriveGroupLayout(colours);
     RdctSetup setup;
