@@ -5,7 +5,7 @@
 # (enlarged with ImageMagick's Lanczos filter; its many in-between colours are a hard case).
 # quovo-cli runs in its default mode with all cores and with one thread, with palette
 # refinement (--refine), and in its best quality (--quality best); the best quality also runs
-# with error diffusion against pngquant's default dithering.
+# with error diffusion (at the default strength and at 0.5) against pngquant's default dithering.
 #
 # Every result is judged by the other programs, as a user comparing quantisers would
 # (bench/quality_measures.py): PSNR (ImageMagick compare), mean CIEDE2000 and SSIM
@@ -42,7 +42,7 @@ big="$work/big.png"
 convert "${photos[-1]}" -filter Lanczos -resize "${big_side}x${big_side}!" "$big"
 big_pixels=$((big_side * big_side))
 
-tools=(quovo quovo-1t quovo-refine quovo-best pngquant quovo-best-dither pngquant-dither)
+tools=(quovo quovo-1t quovo-refine quovo-best pngquant quovo-best-dither quovo-best-dither-0.5 pngquant-dither)
 [ -n "$baseline" ] && tools+=(baseline)
 [ -z "${QUOVEX_BENCH_NO_MAGICK:-}" ] && tools+=(imagemagick)
 big_runs=${QUOVEX_BENCH_BIG_RUNS:-1}
@@ -58,6 +58,8 @@ command_of() {
     quovo-refine) argv=("$cli" reduce "$3" "$4" --colors "$2" --dither none --refine) ;;
     quovo-best) argv=("$cli" reduce "$3" "$4" --colors "$2" --dither none --quality best) ;;
     quovo-best-dither) argv=("$cli" reduce "$3" "$4" --colors "$2" --dither diffusion --quality best) ;;
+    quovo-best-dither-0.5)
+      argv=("$cli" reduce "$3" "$4" --colors "$2" --dither diffusion --strength 0.5 --quality best) ;;
     pngquant-dither) argv=(pngquant --speed 4 --force --output "$4" "$2" "$3") ;;
     baseline) argv=("$baseline" reduce "$3" "$4" --colors "$2" --dither none) ;;
     pngquant) argv=(pngquant --speed 4 --nofs --force --output "$4" "$2" "$3") ;;
@@ -134,9 +136,9 @@ table() {
   for n in 16 64 256; do
     for tool in "${set_tools[@]}"; do
       local ratio peer=pngquant p=${psnr[$set$tool$n]} d=${de[$set$tool$n]} q=${ssim[$set$tool$n]} b=${ba[$set$tool$n]}
-      [ "$tool" = quovo-best-dither ] && peer=pngquant-dither
+      case $tool in quovo-best-dither*) peer=pngquant-dither ;; esac
       ratio=$(awk "BEGIN{b=${secs[${set}pngquant$n]}; if (b > 0) printf \"%.2f\", ${secs[$set$tool$n]} / b; else print \"-\"}")
-      if [ "$tool" = quovo-best ] || [ "$tool" = quovo-best-dither ]; then
+      if [[ $tool == quovo-best* ]]; then
         p=$(mark "$p" "${psnr[$set$peer$n]}" 1)
         d=$(mark "$d" "${de[$set$peer$n]}" 0)
         q=$(mark "$q" "${ssim[$set$peer$n]}" 1)
@@ -168,5 +170,6 @@ table big "$big_pixels"
 echo
 echo "quovo: default mode, all $(nproc) cores; quovo-1t: --threads 1; quovo-refine: --refine (12 iterations);"
 echo "quovo-best: --quality best; no dithering in these rows. quovo-best-dither: --quality best --dither"
-echo "diffusion; pngquant-dither: pngquant's default dithering (speed 4). CIEDE2000 and butteraugli: lower is"
-echo "better. Load at the end: $(uptime | sed 's/.*load/load/')"
+echo "diffusion (strength 0.8, the default), quovo-best-dither-0.5: the same at --strength 0.5;"
+echo "pngquant-dither: pngquant's default dithering (speed 4). CIEDE2000 and butteraugli: lower is better."
+echo "Load at the end: $(uptime | sed 's/.*load/load/')"

@@ -407,7 +407,13 @@ int CColRdctEngine::PaletteRun(const CImgInf& pixels) {
   in.importantRate = m_nImpRate;
   in.alphaInUse = m_bAlphaInUse;
   in.opaqueAlpha = OpaqueAlpha();
-  const CPixelRecordRows rows(in);
+  // Palettising reads the records' colours, groups and flags, never their weights: its rows
+  // leave out the contrast weighting.
+  RdctSetup rowSetup = setup;
+  rowSetup.bContrastWeight = false;
+  PixelRecordInput rowIn = in;
+  rowIn.setup = &rowSetup;
+  const CPixelRecordRows rows(rowIn);
 
   // The records of every pixel serve the histogram only: sorted in place, made into the
   // histograms and freed. Palettising makes them again one row at a time.
