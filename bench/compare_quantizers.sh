@@ -29,10 +29,11 @@ cli=$PWD/build/bin/quovo-cli
 baseline=${QUOVEX_BASELINE_CLI:-}
 measures=$PWD/bench/quality_measures.py
 for tool in "$cli" pngquant convert compare butteraugli /usr/bin/python3 /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "missing: $tool (bash scripts/install-deps.sh --bench)" >&2; exit 1; }
 done
 [ -e "${photos[0]}" ] || { echo "no photographs in $corpora/photos" >&2; exit 1; }
-/usr/bin/python3 -c "import skimage" 2>/dev/null || { echo "missing: python3-skimage" >&2; exit 1; }
+/usr/bin/python3 -c "import skimage" 2>/dev/null ||
+  { echo "missing: python3-skimage (bash scripts/install-deps.sh --bench)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test, fuzz and run. Quiet and
 # quick when everything is already present. Run as root (or with sudo available).
+#   --bench also installs the judges of bench/compare_quantizers.sh (butteraugli, scikit-image).
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   parallel openssh-server openssh-client
   dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db bash-completion shared-mime-info
 )
+if [ "${1:-}" = --bench ]; then packages+=(butteraugli python3-skimage); fi
 
 missing=()
 for p in "${packages[@]}"; do
