@@ -52,6 +52,12 @@ BatchListDialog::BatchListDialog(AppContext& app, QWidget* parent, IBatchFileDia
   auto* start = new QPushButton(QStringLiteral("変換開始"), this);
   auto* close = new QPushButton(QStringLiteral("終了"), this);
 
+  // The column of buttons is as wide as the longest text with a character's room on each side.
+  int widest = 0;
+  for (QPushButton* b : {add, remove, removeAll, load, save, start, close})
+    widest = std::max(widest, b->fontMetrics().horizontalAdvance(b->text()));
+  const int room = 2 * fontMetrics().height();
+  for (QPushButton* b : {add, remove, removeAll, load, save, start, close}) b->setMinimumWidth(widest + room);
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {add, remove, removeAll}) buttons->addWidget(b);
   buttons->addSpacing(12);

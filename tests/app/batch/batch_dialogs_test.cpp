@@ -422,6 +422,19 @@ TEST_F(BatchDialogTest, TheFiveHundredThirteenthEntryShowsTheLimitMessage) {
   EXPECT_EQ(messages.shown.size(), 2u);
 }
 
+// The buttons of the list have room around their texts, the longest one too.
+TEST_F(BatchDialogTest, ListButtonsLeaveRoomAroundTheirTexts) {
+  BatchListDialog list(*app, window.get(), &files);
+  list.show();
+  QApplication::processEvents();
+  for (const char* text : {"選択ファイルを削除", "ファイルを追加", "変換開始"}) {
+    QPushButton* b = ButtonNamed(list, QString::fromUtf8(text));
+    ASSERT_NE(b, nullptr);
+    const int textWidth = b->fontMetrics().horizontalAdvance(b->text());
+    EXPECT_GE(b->width() - textWidth, 2 * b->fontMetrics().height()) << text;
+  }
+}
+
 // Batch settings and lists start in the folder "Batch" beside the per-user store, made when it
 // is missing; afterwards each kind starts where a file of that kind was last chosen, and a
 // cancelled question remembers nothing.
