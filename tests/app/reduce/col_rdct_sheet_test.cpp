@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -259,6 +260,9 @@ TEST_F(SheetTest, SettingsFileSaveFailureAndDefaults) {
 // it is missing, with no name proposed; then in the folder a settings file was last chosen in.
 TEST_F(SheetTest, SettingsFileDialogsStartInTheSettingFolderThenWhereOneWasLastChosen) {
   namespace fs = std::filesystem;
+  // Qt's file dialogs share a history of visited folders across the run; one an earlier test
+  // showed (under /proc) must not be listed again here.
+  QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
   const std::string setting = dir / "Setting", other = dir / "other";
   ASSERT_FALSE(fs::exists(setting));
   fs::create_directories(other);
