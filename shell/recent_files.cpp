@@ -62,10 +62,12 @@ std::string FileKindHomeFolder(const std::string& storeFolder, FileKind kind) {
 
 std::string FileDialogStartFolder(const CProfile& prof, const std::string& initialFolder,
                                   const std::string& proposedName,
-                                  const std::function<bool(const std::string&)>& folderExists,
-                                  FileKind kind, const std::string& home) {
+                                  const std::function<bool(const std::string&)>& folderExists, FileKind kind,
+                                  const std::string& home) {
   if (!initialFolder.empty()) return initialFolder;
-  auto exists = [&folderExists](const std::string& f) { return !f.empty() && folderExists && folderExists(f); };
+  auto exists = [&folderExists](const std::string& f) {
+    return !f.empty() && folderExists && folderExists(f);
+  };
   const std::string folder = std::filesystem::path(proposedName).parent_path().string();
   if (exists(folder)) return folder;
   const std::string remembered = prof.GetString(kFileDlgSection, FileDialogKey(kind), "");

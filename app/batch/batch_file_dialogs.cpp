@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-
 QString QtFileFilter(const std::string& filter) {
   const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
   QStringList out;
@@ -28,8 +27,9 @@ bool QtBatchFileDialogs::AskFolder(QWidget* parent, const std::string& prompt, s
     const QString up = QFileInfo(start).path();
     start = up == start ? QString() : up;
   }
-  const QString chosen = QFileDialog::getExistingDirectory(parent, QString::fromStdString(prompt), start,
-                                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  const QString chosen =
+      QFileDialog::getExistingDirectory(parent, QString::fromStdString(prompt), start,
+                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return false;
   folder = chosen.toStdString();
   return true;

@@ -8,8 +8,8 @@
 
 class QWidget;
 
-// A file question: the folder it starts in (the caller's remembered folder of the kind), the extension added to a name typed without one,
-// and the filter as "description|patterns|...||".
+// A file question: the folder it starts in (the caller's remembered folder of the kind), the extension added
+// to a name typed without one, and the filter as "description|patterns|...||".
 struct BatchFileQuestion {
   std::string folder;
   std::string defExt;

@@ -71,8 +71,8 @@ BatchListDialog::BatchListDialog(AppContext& app, QWidget* parent, IBatchFileDia
 
   connect(add, &QPushButton::clicked, this, [this] {
     std::vector<std::string> paths;
-    if (!m_files->AskOpenFiles(this, {m_app.FileDialogFolder(FileKind::BatchSettings), "bcs", kBcsFilter}, true,
-                               paths))
+    if (!m_files->AskOpenFiles(this, {m_app.FileDialogFolder(FileKind::BatchSettings), "bcs", kBcsFilter},
+                               true, paths))
       return;
     m_app.RememberFileDialogFolder(FileKind::BatchSettings, paths.front());
     AddFiles(paths);
@@ -153,7 +153,8 @@ void BatchListDialog::RemoveAll() {
 
 bool BatchListDialog::LoadList() {
   std::vector<std::string> paths;
-  if (!m_files->AskOpenFiles(this, {m_app.FileDialogFolder(FileKind::BatchList), "bcl", kBclFilter}, false, paths))
+  if (!m_files->AskOpenFiles(this, {m_app.FileDialogFolder(FileKind::BatchList), "bcl", kBclFilter}, false,
+                             paths))
     return false;
   m_app.RememberFileDialogFolder(FileKind::BatchList, paths.front());
   return LoadListFrom(paths.front());

@@ -144,7 +144,8 @@ BatchSetupDialog::BatchSetupDialog(AppContext& app, BatCnvPrm& prm, QWidget* par
   });
   connect(m_logBrowse, &QPushButton::clicked, this, [this] {
     std::string path = m_logFile->text().toStdString();
-    if (!m_files->AskSaveFile(this, {m_app.FileDialogFolder(FileKind::BatchLog, path), "txt", kLogFilter}, path))
+    if (!m_files->AskSaveFile(this, {m_app.FileDialogFolder(FileKind::BatchLog, path), "txt", kLogFilter},
+                              path))
       return;
     m_app.RememberFileDialogFolder(FileKind::BatchLog, path);
     m_logFile->setText(Q(path));
@@ -249,8 +250,8 @@ void BatchSetupDialog::Collect() {
 
 void BatchSetupDialog::LoadSettings() {
   std::vector<std::string> paths;
-  if (!m_files->AskOpenFiles(this, {m_app.FileDialogFolder(FileKind::BatchSettings), "bcs", kBcsFilter}, false,
-                             paths))
+  if (!m_files->AskOpenFiles(this, {m_app.FileDialogFolder(FileKind::BatchSettings), "bcs", kBcsFilter},
+                             false, paths))
     return;
   const std::string& path = paths.front();
   m_app.RememberFileDialogFolder(FileKind::BatchSettings, path);

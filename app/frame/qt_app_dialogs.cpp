@@ -76,7 +76,8 @@ bool QtAppDialogs::AskOpenPaths(const CFltrInfList& list, int& filter, std::vect
 }
 
 bool QtAppDialogs::AskSavePathOf(FileKind kind, const CFltrInfList& list, std::string& path, int& filter) {
-  QFileDialog dlg(m_parent, QStringLiteral("名前を付けて保存"), QString::fromStdString(StartFolder(kind, path)));
+  QFileDialog dlg(m_parent, QStringLiteral("名前を付けて保存"),
+                  QString::fromStdString(StartFolder(kind, path)));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);

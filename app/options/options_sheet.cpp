@@ -125,8 +125,8 @@ OptionsSheet::OptionsSheet(AppContext& app, const CEnvOpt& options, int page, QW
     // In the folder of the picture named, else where pictures were last opened.
     const QString start =
         QString::fromStdString(m_app.FileDialogFolder(FileKind::Image, m_c->bgFile->text().toStdString()));
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("開く"), start, QtFilterString(list),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("開く"), start, QtFilterString(list), nullptr, QFileDialog::DontUseNativeDialog);
     if (file.isEmpty()) return;
     m_app.RememberFileDialogFolder(FileKind::Image, file.toStdString());
     m_c->bgFile->setText(file);

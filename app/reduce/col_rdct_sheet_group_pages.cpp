@@ -43,9 +43,10 @@ class GroupPage : public ColRdctSheetPage {
     connect(m_browse, &QPushButton::clicked, this, [this] {
       // In the folder of the group picture named, else where pictures were last opened.
       AppContext& app = m_shared.app;
-      const QString start = QString::fromStdString(app.FileDialogFolder(FileKind::Image, m_file->text().toStdString()));
-      const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("グループ画像ファイル"), start, QString(),
-                                                        nullptr, QFileDialog::DontUseNativeDialog);
+      const QString start =
+          QString::fromStdString(app.FileDialogFolder(FileKind::Image, m_file->text().toStdString()));
+      const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("グループ画像ファイル"), start,
+                                                        QString(), nullptr, QFileDialog::DontUseNativeDialog);
       if (path.isEmpty()) return;
       app.RememberFileDialogFolder(FileKind::Image, path.toStdString());
       m_file->setText(path);

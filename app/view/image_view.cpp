@@ -192,8 +192,8 @@ void ImageView::ResizeFrameToImage(int cascade) {
     const QSize want = (content + extra).boundedTo(area->size());
     pos = CascadePosition(cascade, want.width(), want.height(), area->width(), area->height());
   }
-  const CRect r = FrameRectForContent(pos, content.width(), content.height(), extra.width(), extra.height(), bar,
-                                      area->width(), area->height());
+  const CRect r = FrameRectForContent(pos, content.width(), content.height(), extra.width(), extra.height(),
+                                      bar, area->width(), area->height());
   frame->setGeometry(r.left, r.top, r.Width(), r.Height());
 }
 

@@ -91,7 +91,8 @@ TEST_F(WindowCommandTest, NewFramesTakeTheSizeOfTheirPictureWithinTheArea) {
   EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
   EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
   EXPECT_FALSE(view->verticalScrollBar()->isVisible());
-  EXPECT_EQ(view->viewport()->size(), QSize(320 + 2 * view->State().marginX, 240 + 2 * view->State().marginY));
+  EXPECT_EQ(view->viewport()->size(),
+            QSize(320 + 2 * view->State().marginX, 240 + 2 * view->State().marginY));
   EXPECT_EQ(small->pos(), QPoint(0, 0));
   EXPECT_LT(small->width(), area.width());
   EXPECT_LT(small->height(), area.height());

@@ -4,8 +4,8 @@
 #include <QGlyphRun>
 #include <QLabel>
 #include <QRawFont>
-#include <QTextLayout>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include "app/gui_fixture.h"
 #include "app/view/info_window.h"
@@ -131,7 +131,8 @@ TEST_F(ViewTest, ImageInformationDrawsItsMixedTextsInOneFont) {
     layout.createLine();
     layout.endLayout();
     for (const QGlyphRun& run : layout.glyphRuns())
-      fonts.push_back(run.rawFont().familyName() + QLatin1Char(' ') + QString::number(run.rawFont().pixelSize()));
+      fonts.push_back(run.rawFont().familyName() + QLatin1Char(' ') +
+                      QString::number(run.rawFont().pixelSize()));
     d->accept();
   });
   ClickMenu(CMD_IMAGE_INFO);
