@@ -19,10 +19,10 @@ if command -v xdotool >/dev/null && [ -x "$build/bin/quovo" ]; then
   HOME=$work XDG_CONFIG_HOME=$work/config xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     "$0" & pid=$!
     sleep 3
-    xdotool mousemove 25 11 click 1; sleep 1; xdotool key b; sleep 1.5
+    xdotool mousemove 93 51 click 1; sleep 1; xdotool key b; sleep 1.5
     import -window root "$1/batch-menu-setup.png"
     xdotool key Escape; sleep 0.5
-    xdotool mousemove 25 11 click 1; sleep 1; xdotool key l; sleep 1.5
+    xdotool mousemove 93 51 click 1; sleep 1; xdotool key l; sleep 1.5
     import -window root "$1/batch-menu-list.png"
     kill $pid; wait $pid || true
   ' "$build/bin/quovo" "$out"

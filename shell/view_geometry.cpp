@@ -21,6 +21,13 @@ int ZoomStepDown(int zoom) {
 int ScrollWidth(const ViewGeometry& g) { return g.layoutWidth + 2 * g.marginX; }
 int ScrollHeight(const ViewGeometry& g) { return g.layoutHeight + 2 * g.marginY; }
 
+ClientSize ClientWithScrollBars(int scrollW, int scrollH, int fullW, int fullH, int bar) {
+  bool barBelow = scrollW > fullW, barBeside = scrollH > fullH;
+  if (barBelow && !barBeside) barBeside = scrollH > fullH - bar;
+  if (barBeside && !barBelow) barBelow = scrollW > fullW - bar;
+  return ClientSize{std::max(0, fullW - (barBeside ? bar : 0)), std::max(0, fullH - (barBelow ? bar : 0))};
+}
+
 CPoint ClampScroll(const ViewGeometry& g, CPoint scroll) {
   const int maxX = std::max(ScrollWidth(g) - g.clientWidth, 0);
   const int maxY = std::max(ScrollHeight(g) - g.clientHeight, 0);

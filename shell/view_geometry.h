@@ -29,6 +29,14 @@ struct ViewGeometry {
 // Scroll range: the layout plus the margin on both sides.
 int ScrollWidth(const ViewGeometry& g);
 int ScrollHeight(const ViewGeometry& g);
+// The client area a view keeps for a scroll size of scrollW x scrollH when its whole inside is
+// fullW x fullH (no scroll bars) and a scroll bar takes `bar` pixels: a bar appears only
+// along an axis that does not fit, and the room it takes may make the other axis need one too.
+struct ClientSize {
+  int width = 0;
+  int height = 0;
+};
+ClientSize ClientWithScrollBars(int scrollW, int scrollH, int fullW, int fullH, int bar);
 // Clamps a scroll position to 0..(scroll size - client size) on each axis.
 CPoint ClampScroll(const ViewGeometry& g, CPoint scroll);
 // Window position of the layout's top-left corner at scroll (0, 0): the margin, or, when

@@ -79,3 +79,23 @@ CPoint PlaceBeside(const CRect& target, int w, int h, const CRect& work) {
   const int y = std::min(target.top, work.bottom - h);
   return CPoint{std::max(x, work.left), std::max(y, work.top)};
 }
+
+CPoint CascadePosition(int n, int w, int h, int areaW, int areaH) {
+  constexpr int kStep = 28;
+  const int room = std::max(1, std::min(areaW - w, areaH - h) / kStep + 1);
+  const int k = std::max(n, 0) % room;
+  return CPoint{k * kStep, k * kStep};
+}
+
+CRect FrameRectForContent(CPoint pos, int contentW, int contentH, int frameW, int frameH, int scrollBar,
+                          int areaW, int areaH) {
+  int w = contentW + frameW, h = contentH + frameH;
+  const bool cutW = w > areaW, cutH = h > areaH;
+  if (cutW) h += scrollBar;
+  if (cutH) w += scrollBar;
+  w = std::max(1, std::min(w, areaW));
+  h = std::max(1, std::min(h, areaH));
+  const int x = std::max(0, std::min(pos.x, areaW - w));
+  const int y = std::max(0, std::min(pos.y, areaH - h));
+  return CRect{x, y, x + w, y + h};
+}

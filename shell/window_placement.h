@@ -50,3 +50,17 @@ CRect FirstRunMainRect(const CRect& work);
 // pixels) inside `work`: to its right when it fits there, else to its left, else against the
 // work area's right edge; level with the target's top, kept inside the work area.
 CPoint PlaceBeside(const CRect& target, int w, int h, const CRect& work);
+
+// Where the n-th new child frame (0 = the first) of w x h goes in an MDI area of areaW x
+// areaH: frames cascade from the top-left corner in steps of 28 pixels and start over at the
+// corner when the next step would leave the area.
+CPoint CascadePosition(int n, int w, int h, int areaW, int areaH);
+
+// The rectangle of a child frame at `pos` in an MDI area of areaW x areaH that shows content of
+// contentW x contentH (the picture and its margins at its zoom) inside `frameW` x `frameH` of
+// frame around it (title bar, borders, tool bar): just large enough for the content, cut to the
+// area; when one side is cut, its scroll bar (`scrollBar` pixels across) is added to the other
+// side while the area has room for it. The frame is then moved left and up as far as it must
+// to lie inside the area.
+CRect FrameRectForContent(CPoint pos, int contentW, int contentH, int frameW, int frameH, int scrollBar,
+                          int areaW, int areaH);

@@ -2,9 +2,8 @@
 #include "app/batch/batch_file_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
-
-#include "platform/paths.h"
 
 QString QtFileFilter(const std::string& filter) {
   const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
@@ -21,11 +20,16 @@ QString QtFileFilter(const std::string& filter) {
   return out.join(QStringLiteral(";;"));
 }
 
-std::string BatchSettingsFolder() { return paths::Join(paths::ExecutableDir(), "Batch"); }
-
 bool QtBatchFileDialogs::AskFolder(QWidget* parent, const std::string& prompt, std::string& folder) {
-  const QString chosen = QFileDialog::getExistingDirectory(parent, QString::fromStdString(prompt),
-                                                           QString::fromStdString(folder));
+  // A folder that has gone starts the dialog in the nearest folder above it that is there.
+  QString start = QString::fromStdString(folder);
+  while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+    const QString up = QFileInfo(start).path();
+    start = up == start ? QString() : up;
+  }
+  const QString chosen =
+      QFileDialog::getExistingDirectory(parent, QString::fromStdString(prompt), start,
+                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return false;
   folder = chosen.toStdString();
   return true;

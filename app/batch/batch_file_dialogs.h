@@ -8,8 +8,8 @@
 
 class QWidget;
 
-// A file question: the folder it starts in, the extension added to a name typed without one,
-// and the filter as "description|patterns|...||".
+// A file question: the folder it starts in (the caller's remembered folder of the kind), the extension added
+// to a name typed without one, and the filter as "description|patterns|...||".
 struct BatchFileQuestion {
   std::string folder;
   std::string defExt;
@@ -39,5 +39,3 @@ class QtBatchFileDialogs : public IBatchFileDialogs {
 // "TEXT File (*.txt)|*.txt|*.bcs|*.bcs||" as Qt's "TEXT File (*.txt);;*.bcs": each description
 // keeps its patterns in brackets (added when it names none).
 QString QtFileFilter(const std::string& filter);
-// The folder "Batch" beside the program, where batch settings and lists start.
-std::string BatchSettingsFolder();

@@ -52,6 +52,12 @@ BatchListDialog::BatchListDialog(AppContext& app, QWidget* parent, IBatchFileDia
   auto* start = new QPushButton(QStringLiteral("変換開始"), this);
   auto* close = new QPushButton(QStringLiteral("終了"), this);
 
+  // The column of buttons is as wide as the longest text with a character's room on each side.
+  int widest = 0;
+  for (QPushButton* b : {add, remove, removeAll, load, save, start, close})
+    widest = std::max(widest, b->fontMetrics().horizontalAdvance(b->text()));
+  const int room = 2 * fontMetrics().height();
+  for (QPushButton* b : {add, remove, removeAll, load, save, start, close}) b->setMinimumWidth(widest + room);
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {add, remove, removeAll}) buttons->addWidget(b);
   buttons->addSpacing(12);
@@ -65,7 +71,11 @@ BatchListDialog::BatchListDialog(AppContext& app, QWidget* parent, IBatchFileDia
 
   connect(add, &QPushButton::clicked, this, [this] {
     std::vector<std::string> paths;
-    if (m_files->AskOpenFiles(this, {BatchSettingsFolder(), "bcs", kBcsFilter}, true, paths)) AddFiles(paths);
+    if (!m_files->AskOpenFiles(this, {m_app.FileDialogFolder(FileKind::BatchSettings), "bcs", kBcsFilter},
+                               true, paths))
+      return;
+    m_app.RememberFileDialogFolder(FileKind::BatchSettings, paths.front());
+    AddFiles(paths);
   });
   connect(remove, &QPushButton::clicked, this, &BatchListDialog::RemoveSelected);
   connect(removeAll, &QPushButton::clicked, this, &BatchListDialog::RemoveAll);
@@ -143,7 +153,10 @@ void BatchListDialog::RemoveAll() {
 
 bool BatchListDialog::LoadList() {
   std::vector<std::string> paths;
-  if (!m_files->AskOpenFiles(this, {BatchSettingsFolder(), "bcl", kBclFilter}, false, paths)) return false;
+  if (!m_files->AskOpenFiles(this, {m_app.FileDialogFolder(FileKind::BatchList), "bcl", kBclFilter}, false,
+                             paths))
+    return false;
+  m_app.RememberFileDialogFolder(FileKind::BatchList, paths.front());
   return LoadListFrom(paths.front());
 }
 
@@ -159,7 +172,9 @@ bool BatchListDialog::LoadListFrom(const std::string& path) {
 
 bool BatchListDialog::SaveList() {
   std::string path;
-  if (!m_files->AskSaveFile(this, {BatchSettingsFolder(), "bcl", kBclFilter}, path)) return false;
+  if (!m_files->AskSaveFile(this, {m_app.FileDialogFolder(FileKind::BatchList), "bcl", kBclFilter}, path))
+    return false;
+  m_app.RememberFileDialogFolder(FileKind::BatchList, path);
   if (!m_list.Save(path)) {
     m_app.Messages().Show(SettingsSaveFailure(path, kBclFmtType), "", MSG_OK | MSG_ICONWARNING);
     return false;

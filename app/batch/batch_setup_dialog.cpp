@@ -39,12 +39,6 @@ void FillFilters(QComboBox* combo, const CFltrInfList& list, int32_t id, const s
   combo->setCurrentIndex(found >= 0 ? found : 0);
 }
 
-// The folder of a file path, or "" when it names none.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 BatchSetupDialog::BatchSetupDialog(AppContext& app, BatCnvPrm& prm, QWidget* parent, IBatchFileDialogs* files)
@@ -150,7 +144,11 @@ BatchSetupDialog::BatchSetupDialog(AppContext& app, BatCnvPrm& prm, QWidget* par
   });
   connect(m_logBrowse, &QPushButton::clicked, this, [this] {
     std::string path = m_logFile->text().toStdString();
-    if (m_files->AskSaveFile(this, {FolderOf(path), "txt", kLogFilter}, path)) m_logFile->setText(Q(path));
+    if (!m_files->AskSaveFile(this, {m_app.FileDialogFolder(FileKind::BatchLog, path), "txt", kLogFilter},
+                              path))
+      return;
+    m_app.RememberFileDialogFolder(FileKind::BatchLog, path);
+    m_logFile->setText(Q(path));
   });
   connect(m_inSettings, &QPushButton::clicked, this, [this] { ShowFilterSettings(m_inFilter, *m_inList); });
   connect(m_outSettings, &QPushButton::clicked, this,
@@ -252,8 +250,11 @@ void BatchSetupDialog::Collect() {
 
 void BatchSetupDialog::LoadSettings() {
   std::vector<std::string> paths;
-  if (!m_files->AskOpenFiles(this, {BatchSettingsFolder(), "bcs", kBcsFilter}, false, paths)) return;
+  if (!m_files->AskOpenFiles(this, {m_app.FileDialogFolder(FileKind::BatchSettings), "bcs", kBcsFilter},
+                             false, paths))
+    return;
   const std::string& path = paths.front();
+  m_app.RememberFileDialogFolder(FileKind::BatchSettings, path);
   if (!LoadBatchSettings(m_prm, path, m_app.Plugins())) {
     m_app.Messages().Show(path + "\n\n読込に失敗しました。", "", MSG_OK | MSG_ICONWARNING);
     return;
@@ -263,7 +264,9 @@ void BatchSetupDialog::LoadSettings() {
 
 void BatchSetupDialog::SaveSettings() {
   std::string path;
-  if (!m_files->AskSaveFile(this, {BatchSettingsFolder(), "bcs", kBcsFilter}, path)) return;
+  if (!m_files->AskSaveFile(this, {m_app.FileDialogFolder(FileKind::BatchSettings), "bcs", kBcsFilter}, path))
+    return;
+  m_app.RememberFileDialogFolder(FileKind::BatchSettings, path);
   Collect();
   if (!SaveBatchSettings(m_prm, path, m_app.Plugins()))
     m_app.Messages().Show(SettingsSaveFailure(path, kBcsFmtType), "", MSG_OK | MSG_ICONWARNING);

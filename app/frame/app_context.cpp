@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "app/frame/app_dialogs.h"
 #include "app/imageops/image_op_memory.h"
 #include "formats/builtin_table.h"
@@ -45,6 +47,19 @@ AppContext::AppContext(AppPaths paths, IMessageBox& messages, IAppDialogs* dialo
 }
 
 AppContext::~AppContext() { Exit(); }
+
+std::string AppContext::StoreFolder() const {
+  const size_t slash = m_paths.store.find_last_of('/');
+  return slash == std::string::npos ? std::string() : m_paths.store.substr(0, std::max<size_t>(slash, 1));
+}
+
+std::string AppContext::FileDialogFolder(FileKind kind, const std::string& proposed) {
+  return FileKindStartFolder(m_profile, kind, StoreFolder(), proposed);
+}
+
+void AppContext::RememberFileDialogFolder(FileKind kind, const std::string& chosen) {
+  ::RememberFileDialogFolder(m_profile, chosen, kind);
+}
 
 ImageOpMemory& AppContext::ImageOps() {
   if (!m_imageOps) m_imageOps = std::make_unique<ImageOpMemory>();

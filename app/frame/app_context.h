@@ -18,6 +18,7 @@
 #include "settings/app_profile.h"
 #include "settings/env_options.h"
 #include "settings/profile.h"
+#include "shell/recent_files.h"
 #include "shell/tool_state.h"
 
 class IMessageBox;
@@ -62,6 +63,13 @@ class AppContext {
   uint32_t ApplyOptions(const CEnvOpt& edited);
 
   const AppPaths& Paths() const { return m_paths; }
+  // The folder holding the per-user store file ("" when the settings live in memory).
+  std::string StoreFolder() const;
+  // The folder a file dialog for a file of `kind` starts in (`proposed`: a file or name the
+  // command proposes), the kind's home folder made when it is missing; and, after the user
+  // confirmed such a dialog, remembering the folder of the chosen file.
+  std::string FileDialogFolder(FileKind kind, const std::string& proposed = {});
+  void RememberFileDialogFolder(FileKind kind, const std::string& chosen);
   CAppProfile& Store() { return m_store; }
   CProfile& Profile() { return m_profile; }
   CEnvOpt& Options() { return m_options; }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionMenuItem>
 #include <QWidget>
 
 #include "shell/menu_table.h"
@@ -12,7 +13,23 @@ namespace {
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+// The action property holding the shortcut as the menu table writes it.
+constexpr const char* kShortcutText = "shortcutText";
+
 }  // namespace
+
+QString CommandMenu::ItemText(const QAction* action) const {
+  QStyleOptionMenuItem option;
+  initStyleOption(&option, action);
+  return option.text;
+}
+
+void CommandMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
+  QMenu::initStyleOption(option, action);
+  const QString shown = action ? action->property(kShortcutText).toString() : QString();
+  const qsizetype tab = option->text.indexOf(QLatin1Char('\t'));
+  if (!shown.isEmpty() && tab >= 0) option->text = option->text.left(tab + 1) + shown;
+}
 
 CommandActions::CommandActions(QWidget* owner) : QObject(owner), m_owner(owner) {
   for (const std::span<const MenuEntry> table : {MainMenu(), ContextMenus()})
@@ -29,7 +46,10 @@ QAction* CommandActions::Make(const MenuEntry& e) {
   if (auto it = m_actions.find(e.id); it != m_actions.end()) return it->second;
   auto* a = new QAction(Q(MenuLabel(e.text)), this);
   const std::string_view shortcut = MenuShortcut(e.text);
-  if (!shortcut.empty()) a->setShortcut(QKeySequence(Q(shortcut), QKeySequence::PortableText));
+  if (!shortcut.empty()) {
+    a->setShortcut(QKeySequence(Q(shortcut), QKeySequence::PortableText));
+    a->setProperty(kShortcutText, Q(shortcut));
+  }
   a->setCheckable(e.check != MenuCheck::None);
   a->setData(e.id);
   a->setEnabled(false);
@@ -58,7 +78,12 @@ void CommandActions::Fill(QMenu* menu, std::span<const MenuEntry> entries, size_
         }
         break;
       case MenuKind::Separator: menu->addSeparator(); break;
-      case MenuKind::Popup: Fill(menu->addMenu(Q(e.text)), entries, i); break;
+      case MenuKind::Popup: {
+        auto* sub = new CommandMenu(Q(e.text), menu);
+        menu->addMenu(sub);
+        Fill(sub, entries, i);
+        break;
+      }
       case MenuKind::End: return;
     }
   }
@@ -70,7 +95,8 @@ void CommandActions::BuildMenuBar(QMenuBar* bar) {
   while (i < entries.size()) {
     const MenuEntry& e = entries[i++];
     if (e.kind != MenuKind::Popup) continue;
-    QMenu* menu = bar->addMenu(Q(e.text));
+    auto* menu = new CommandMenu(Q(e.text), bar);
+    bar->addMenu(menu);
     Fill(menu, entries, i);
   }
 }
@@ -82,7 +108,7 @@ QMenu* CommandActions::BuildPopup(int index, QWidget* parent) {
   while (i < entries.size()) {
     const MenuEntry& e = entries[i++];
     if (e.kind != MenuKind::Popup) continue;
-    auto* menu = new QMenu(Q(e.text), parent);
+    auto* menu = new CommandMenu(Q(e.text), parent);
     Fill(menu, entries, i);
     if (n++ == index) return menu;
     delete menu;

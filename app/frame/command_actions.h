@@ -3,6 +3,7 @@
 // checked state (and the undo and redo texts) from the command targets.
 #pragma once
 
+#include <QMenu>
 #include <QObject>
 #include <functional>
 #include <map>
@@ -13,10 +14,23 @@
 #include "app/frame/command_target.h"
 
 class QAction;
-class QMenu;
 class QMenuBar;
+class QStyleOptionMenuItem;
 class QWidget;
 struct MenuEntry;
+
+// A menu of the command actions: it shows each keyboard shortcut as the menu table writes it
+// ("Shift+Ctrl+S"), where Qt would name the key sequence its own way ("Ctrl+Shift+S").
+class CommandMenu : public QMenu {
+  Q_OBJECT
+ public:
+  using QMenu::QMenu;
+  // The item text as drawn: the label, then a tab and the shortcut when there is one.
+  QString ItemText(const QAction* action) const;
+
+ protected:
+  void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+};
 
 class CommandActions : public QObject {
   Q_OBJECT

@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
   QtAppDialogs dialogs;
   AppContext app(paths, messages, &dialogs);
   dialogs.SetProfile(&app.Profile());
+  dialogs.SetStoreFolder(app.StoreFolder());
   app.SetBuiltinDialogs(&QtBuiltinDialogs());
   // 6-9. Help path, the recent-file list (in the store).
   app.LoadStore();

@@ -287,14 +287,13 @@ ChildFrame* MainWindow::OpenFrame(CQuovoDoc& doc) {
   connect(view->ToolInput(), &ViewToolInput::penChanged, m_toolWindow, &ToolWindow::Refresh);
   connect(view->ToolInput(), &ViewToolInput::edited, this, &MainWindow::UpdateCommands);
   connect(frame, &QWidget::windowTitleChanged, this, &MainWindow::UpdateWindowTitle);
-  // New frames cascade from the top-left corner.
+  // A first size lets the frame lay out its parts; then it takes the size of its picture at
+  // its zoom and its place in the cascade of new frames.
   const QSize area = m_mdi->viewport()->size();
-  const QSize size(std::clamp(area.width() * 2 / 3, 200, 720), std::clamp(area.height() * 2 / 3, 150, 540));
-  const int step = 28, n = int(Frames().size()) - 1;
-  const int room =
-      std::max(1, std::min(area.width() - size.width(), area.height() - size.height()) / step + 1);
-  frame->setGeometry(QRect(QPoint((n % room) * step, (n % room) * step), size));
+  frame->setGeometry(QRect(QPoint(0, 0), QSize(std::clamp(area.width() * 2 / 3, 200, 720),
+                                               std::clamp(area.height() * 2 / 3, 150, 540))));
   frame->show();
+  view->ResizeFrameToImage(int(Frames().size()) - 1);
   m_mdi->setActiveSubWindow(frame);
   // Every view of the document shows the window numbers once there are several.
   doc.UpdateAllViews();

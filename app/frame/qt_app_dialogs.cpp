@@ -36,15 +36,15 @@ QString ItemFilter(const FltrInf& item) {
 
 bool FolderExists(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isDir(); }
 
-// The folder a dialog starts in: `proposed` itself when it is a folder, else the folder of the
-// proposed file when that exists, else the remembered folder of the file dialogs.
-std::string StartFolder(const CProfile* profile, const std::string& proposed) {
-  const CProfile none;
-  return FileDialogStartFolder(profile ? *profile : none, FolderExists(proposed) ? proposed : "", proposed,
-                               FolderExists);
-}
-
 }  // namespace
+
+// The folder a dialog starts in: `proposed` itself when it is a folder, else the folder of the
+// proposed file when that exists, else the folder remembered for the kind (or its home).
+std::string QtAppDialogs::StartFolder(FileKind kind, const std::string& proposed) const {
+  if (FolderExists(proposed)) return proposed;
+  const CProfile none;
+  return FileKindStartFolder(m_profile ? *m_profile : none, kind, m_storeFolder, proposed);
+}
 
 QString QtFilterString(const CFltrInfList& list) {
   QStringList lines;
@@ -53,10 +53,10 @@ QString QtFilterString(const CFltrInfList& list) {
 }
 
 bool QtAppDialogs::AskOpenPaths(const CFltrInfList& list, int& filter, std::vector<std::string>& paths,
-                                const std::string& start) {
+                                const std::string& start, FileKind kind) {
   // Made in its start folder: a dialog made without one first lists the folder the last file
   // dialog of the program showed, whatever that was.
-  QFileDialog dlg(m_parent, QStringLiteral("開く"), QString::fromStdString(StartFolder(m_profile, start)));
+  QFileDialog dlg(m_parent, QStringLiteral("開く"), QString::fromStdString(StartFolder(kind, start)));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setFileMode(QFileDialog::ExistingFiles);
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -71,13 +71,13 @@ bool QtAppDialogs::AskOpenPaths(const CFltrInfList& list, int& filter, std::vect
   filter = int(filters.indexOf(dlg.selectedNameFilter()));
   paths.clear();
   for (const QString& f : files) paths.push_back(f.toStdString());
-  if (m_profile) RememberFileDialogFolder(*m_profile, paths.front());
+  if (m_profile) RememberFileDialogFolder(*m_profile, paths.front(), kind);
   return true;
 }
 
-bool QtAppDialogs::AskSavePath(const CFltrInfList& list, std::string& path, int& filter) {
+bool QtAppDialogs::AskSavePathOf(FileKind kind, const CFltrInfList& list, std::string& path, int& filter) {
   QFileDialog dlg(m_parent, QStringLiteral("名前を付けて保存"),
-                  QString::fromStdString(StartFolder(m_profile, path)));
+                  QString::fromStdString(StartFolder(kind, path)));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
@@ -107,7 +107,7 @@ bool QtAppDialogs::AskSavePath(const CFltrInfList& list, std::string& path, int&
   filter = int(filters.indexOf(dlg.selectedNameFilter()));
   if (filter < 0) filter = 0;
   filter = list.FilterForName(QFileInfo(dlg.selectedFiles().front()).fileName().toStdString(), filter);
-  if (m_profile) RememberFileDialogFolder(*m_profile, path);
+  if (m_profile) RememberFileDialogFolder(*m_profile, path, kind);
   return true;
 }
 

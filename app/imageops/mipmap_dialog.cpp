@@ -1,13 +1,13 @@
 // The mipmap dialog "ミップマップ作成": the base size, one list entry per level the base size
 // offers (marking the levels still to be made), and the new-window and separate options.
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 
+#include "app/frame/ui_fonts.h"
 #include "app/imageops/image_op_dialogs.h"
 #include "app/imageops/op_dialog_parts.h"
 #include "imageops/mipmaps.h"
@@ -38,7 +38,7 @@ bool AskMipmap(QWidget* parent, MipmapChoice& choice) {
       QString::asprintf("オリジナル画像サイズ　幅：%d　高さ：%d", c.baseWidth, c.baseHeight), &dlg));
   auto* list = new QListWidget(&dlg);
   list->setObjectName(QStringLiteral("levels"));
-  list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  list->setFont(FixedPitchFont());
   for (const std::string& t : MipmapEntryTexts(c)) list->addItem(QString::fromStdString(t));
   list->setMinimumWidth(list->sizeHintForColumn(0) + 40);
   layout->addWidget(list);

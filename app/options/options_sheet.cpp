@@ -122,10 +122,14 @@ OptionsSheet::OptionsSheet(AppContext& app, const CEnvOpt& options, int page, QW
   connect(c.bgBrowse, &QPushButton::clicked, this, [this] {
     CFltrInfList list(m_app.Plugins());
     list.Build(kKindLoad, nullptr, 0, 0);
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("開く"), m_c->bgFile->text(), QtFilterString(list),
-                                     nullptr, QFileDialog::DontUseNativeDialog);
-    if (!file.isEmpty()) m_c->bgFile->setText(file);
+    // In the folder of the picture named, else where pictures were last opened.
+    const QString start =
+        QString::fromStdString(m_app.FileDialogFolder(FileKind::Image, m_c->bgFile->text().toStdString()));
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("開く"), start, QtFilterString(list), nullptr, QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty()) return;
+    m_app.RememberFileDialogFolder(FileKind::Image, file.toStdString());
+    m_c->bgFile->setText(file);
   });
 
   // グリッド

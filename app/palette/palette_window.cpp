@@ -451,7 +451,7 @@ void PaletteWindow::LoadBanks() {
   BuildBankLoadList(list);
   int filter = m_bankLoadFilter;
   std::vector<std::string> paths;
-  if (!dialogs->AskOpenPaths(list, filter, paths) || paths.empty()) return;
+  if (!dialogs->AskOpenPaths(list, filter, paths, {}, FileKind::Palette) || paths.empty()) return;
   m_bankLoadFilter = filter;
   // The file is read on the worker like a document's; the banks change here afterwards.
   BankLoad(m_panel, m_main.App().Plugins(), m_main.App().Messages(), paths.front(), replace,
@@ -472,7 +472,7 @@ void PaletteWindow::SaveBanks() {
   if (list.Count() == 0) return;
   std::string path = m_bankPath;
   int filter = std::max(list.ItemOfIndex(m_bankSaver), 0);
-  if (!dialogs->AskSavePath(list, path, filter)) return;
+  if (!dialogs->AskSavePathOf(FileKind::Palette, list, path, filter)) return;
   m_bankPath = path;
   m_bankSaver = list.IndexOfItem(filter);
   BankSave(m_panel, m_main.App().Plugins(), path, all, m_bankSaver, m_main.App().Docs().FileOpRunner());

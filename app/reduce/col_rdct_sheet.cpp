@@ -49,13 +49,10 @@ class CrsPage : public ColRdctSheetPage {
   void Store(CColRdctPrm&) const override {}
 
  private:
-  // The folder "Setting" beside the program.
-  static QString Folder() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Setting"));
-  }
-
   QString Ask(bool save) {
-    QFileDialog dlg(this, save ? QStringLiteral("設定の保存") : QStringLiteral("設定の読み込み"), Folder(),
+    AppContext& app = m_shared.app;
+    const QString start = QString::fromStdString(app.FileDialogFolder(FileKind::ReductionSettings));
+    QFileDialog dlg(this, save ? QStringLiteral("設定の保存") : QStringLiteral("設定の読み込み"), start,
                     QStringLiteral("*.crs (*.crs)"));
     dlg.setObjectName(QStringLiteral("crsFileDialog"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -63,7 +60,9 @@ class CrsPage : public ColRdctSheetPage {
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(QStringLiteral("crs"));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
-    return dlg.selectedFiles().first();
+    const QString path = dlg.selectedFiles().first();
+    app.RememberFileDialogFolder(FileKind::ReductionSettings, path.toStdString());
+    return path;
   }
   void LoadFile() {
     const QString path = Ask(false);

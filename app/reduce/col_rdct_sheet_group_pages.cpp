@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/frame/app_context.h"
 #include "app/frame/enabled_follower.h"
 #include "app/reduce/col_rdct_sheet_pages.h"
 #include "reduce/col_rdct_sheet_model.h"
@@ -40,10 +41,15 @@ class GroupPage : public ColRdctSheetPage {
     bl->addStretch();
     layout->addWidget(m_box);
     connect(m_browse, &QPushButton::clicked, this, [this] {
-      const QString path =
-          QFileDialog::getOpenFileName(this, QStringLiteral("グループ画像ファイル"), m_file->text(),
-                                       QString(), nullptr, QFileDialog::DontUseNativeDialog);
-      if (!path.isEmpty()) m_file->setText(path);
+      // In the folder of the group picture named, else where pictures were last opened.
+      AppContext& app = m_shared.app;
+      const QString start =
+          QString::fromStdString(app.FileDialogFolder(FileKind::Image, m_file->text().toStdString()));
+      const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("グループ画像ファイル"), start,
+                                                        QString(), nullptr, QFileDialog::DontUseNativeDialog);
+      if (path.isEmpty()) return;
+      app.RememberFileDialogFolder(FileKind::Image, path.toStdString());
+      m_file->setText(path);
     });
     connect(m_on, &QCheckBox::toggled, this, [this](bool on) {
       m_file->setEnabled(on);

@@ -192,7 +192,9 @@ class FixPalPage : public ColRdctSheetPage {
     ReduceUiMemory& memory = app.ReduceUi();
     int filter = std::max(0, list.FindFltrInf(-1, memory.lastPaletteFilter));
     std::vector<std::string> paths;
-    if (!dialogs->AskOpenPaths(list, filter, paths) || paths.empty()) return;
+    if (!dialogs->AskOpenPaths(list, filter, paths, memory.lastPaletteFile, FileKind::Palette) ||
+        paths.empty())
+      return;
     if (const FltrInf* item = list.GetItem(filter)) memory.lastPaletteFilter = item->FltrName;
     memory.lastPaletteFile = paths[0];
     CImgInf img;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/frame/ui_fonts.h"
 #include "document/quovo_doc.h"
 #include "shell/app_texts.h"
 #include "shell/view_texts.h"
@@ -17,11 +18,14 @@ void ShowImageInfoDialog(QWidget* parent, const CQuovoDoc& doc) {
   QDialog dlg(parent);
   dlg.setObjectName(QStringLiteral("imageInfoDialog"));
   dlg.setWindowTitle(QString::fromUtf8(kImageInfoTitle));
+  // The texts mix kana, kanji and digits; one font draws them all at one size.
+  dlg.setFont(JapaneseFont(dlg.font()));
   auto* layout = new QVBoxLayout(&dlg);
   auto* form = new QFormLayout;
   auto row = [form](const char* label, const std::string& value) {
     if (value.empty()) return;
     auto* v = new QLabel(QString::fromStdString(value));
+    v->setObjectName(QString::fromUtf8(label).trimmed());
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(QString::fromUtf8(label), v);
   };

@@ -21,6 +21,7 @@
 #include "shell/view_options.h"
 #include "shell/view_render.h"
 #include "shell/view_texts.h"
+#include "shell/window_placement.h"
 
 namespace {
 
@@ -85,12 +86,20 @@ QPoint ImageView::Origin() const {
 }
 
 void ImageView::UpdateScrollRange() {
+  // Judged on the whole inside of the view: bars shown for an earlier, smaller size must not
+  // keep themselves (their room making the picture seem not to fit).
   const ViewGeometry g = Geometry();
-  const QSize client = viewport()->size();
-  horizontalScrollBar()->setRange(0, std::max(0, ScrollWidth(g) - client.width()));
-  verticalScrollBar()->setRange(0, std::max(0, ScrollHeight(g) - client.height()));
-  horizontalScrollBar()->setPageStep(std::max(1, client.width()));
-  verticalScrollBar()->setPageStep(std::max(1, client.height()));
+  const QSize full = FullClientSize();
+  const ClientSize client =
+      ClientWithScrollBars(ScrollWidth(g), ScrollHeight(g), full.width(), full.height(), ScrollBarExtent());
+  horizontalScrollBar()->setRange(0, std::max(0, ScrollWidth(g) - client.width));
+  verticalScrollBar()->setRange(0, std::max(0, ScrollHeight(g) - client.height));
+  horizontalScrollBar()->setPageStep(std::max(1, client.width));
+  verticalScrollBar()->setPageStep(std::max(1, client.height));
+}
+
+int ImageView::ScrollBarExtent() const {
+  return std::max(verticalScrollBar()->sizeHint().width(), horizontalScrollBar()->sizeHint().height());
 }
 
 void ImageView::RefreshTitle() { emit titleChanged(TitleText()); }
@@ -168,16 +177,24 @@ QSize ImageView::FullClientSize() const {
   return size() - QSize(f, f);
 }
 
-void ImageView::ResizeFrameToImage() {
+void ImageView::ResizeFrameToImage(int cascade) {
   // The view sits in a body widget of the frame.
   QMdiSubWindow* frame = nullptr;
   for (QWidget* w = parentWidget(); w && !frame; w = w->parentWidget()) frame = qobject_cast<QMdiSubWindow*>(w);
   if (!frame || frame->isMaximized() || frame->isMinimized()) return;
+  QWidget* area = frame->parentWidget();
+  if (!area) return;
   const QSize content = LayoutSize(m_state.zoom) + QSize(2 * m_state.marginX, 2 * m_state.marginY);
   const QSize extra = frame->size() - FullClientSize();
-  QSize want = content + extra;
-  if (QWidget* area = frame->parentWidget()) want = want.boundedTo(area->size());
-  frame->resize(want);
+  const int bar = ScrollBarExtent();
+  CPoint pos{frame->x(), frame->y()};
+  if (cascade >= 0) {
+    const QSize want = (content + extra).boundedTo(area->size());
+    pos = CascadePosition(cascade, want.width(), want.height(), area->width(), area->height());
+  }
+  const CRect r = FrameRectForContent(pos, content.width(), content.height(), extra.width(), extra.height(),
+                                      bar, area->width(), area->height());
+  frame->setGeometry(r.left, r.top, r.Width(), r.Height());
 }
 
 void ImageView::SetBank(int bank) {

@@ -49,6 +49,10 @@ class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTa
   int FitZoom() const;
   // The client area the view has without scroll bars.
   QSize FullClientSize() const;
+  // Sizes the child frame to the picture and its margins at the current zoom, within the MDI
+  // area (a side cut to the area gets its scroll bar). `cascade` >= 0 places a new frame at
+  // that step of the cascade first; otherwise the frame keeps its corner where it can.
+  void ResizeFrameToImage(int cascade = -1);
 
   QString TitleText() const;
   QString StatusText(int levelUnderPointer) const;
@@ -92,10 +96,11 @@ class ImageView : public QAbstractScrollArea, public IDocView, public ICommandTa
   RenderParams Params() const;
   ViewGeometry Geometry() const;
   void UpdateScrollRange();
+  // Width of a scroll bar across its length.
+  int ScrollBarExtent() const;
   // Everything that follows a change of the view state: scroll range, title, repaint.
   void StateChanged();
   void RefreshTitle();
-  void ResizeFrameToImage();
 
   AppContext& m_app;
   CQuovoDoc& m_doc;

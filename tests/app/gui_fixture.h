@@ -41,6 +41,7 @@ class ScriptedDialogs : public IAppDialogs {
   std::deque<std::string> saveAnswers;
   int openAsked = 0, saveAsked = 0, newAsked = 0;
   std::vector<std::string> openStarts;  // the start each open dialog was given
+  std::vector<FileKind> openKinds, saveKinds;  // the kind of file each dialog asked for
   NewImageParams newAnswer;
   bool newOk = false;
 
@@ -50,8 +51,9 @@ class ScriptedDialogs : public IAppDialogs {
     return newOk;
   }
   // Chooses the saver of the answer's extension, as a user picking the file type would.
-  bool AskSavePath(const CFltrInfList& list, std::string& path, int& filter) override {
+  bool AskSavePathOf(FileKind kind, const CFltrInfList& list, std::string& path, int& filter) override {
     ++saveAsked;
+    saveKinds.push_back(kind);
     if (saveAnswers.empty() || saveAnswers.front().empty()) {
       if (!saveAnswers.empty()) saveAnswers.pop_front();
       return false;
@@ -62,9 +64,10 @@ class ScriptedDialogs : public IAppDialogs {
     return filter >= 0;
   }
   bool AskOpenPaths(const CFltrInfList&, int& filter, std::vector<std::string>& paths,
-                    const std::string& start) override {
+                    const std::string& start, FileKind kind) override {
     ++openAsked;
     openStarts.push_back(start);
+    openKinds.push_back(kind);
     if (openAnswers.empty()) return false;
     paths = openAnswers.front();
     openAnswers.pop_front();

@@ -40,6 +40,26 @@ TEST(ViewGeometry, ScrollIsClampedToTheScrollRange) {
   EXPECT_EQ(ClampScroll(g, {123, 0}), (CPoint{123, 0}));
 }
 
+TEST(ViewGeometry, ScrollBarsOnlyWhereTheScrollSizeDoesNotFit) {
+  const struct {
+    const char* what;
+    int scrollW, scrollH;
+    int width, height;
+  } cases[] = {
+      {"fits exactly: no bars", 420, 340, 420, 340},
+      {"too wide: a bar below", 500, 300, 420, 324},
+      {"too tall: a bar beside", 400, 400, 404, 340},
+      {"too wide, and the bar below makes it too tall", 500, 330, 404, 324},
+      {"too tall, and the bar beside makes it too wide", 410, 400, 404, 324},
+      {"too large both ways", 900, 900, 404, 324},
+  };
+  for (const auto& c : cases) {
+    const ClientSize client = ClientWithScrollBars(c.scrollW, c.scrollH, 420, 340, 16);
+    EXPECT_EQ(client.width, c.width) << c.what;
+    EXPECT_EQ(client.height, c.height) << c.what;
+  }
+}
+
 TEST(ViewGeometry, ZoomKeepsThePointUnderANearAnchor) {
   const ViewGeometry g = Geometry(1000, 1000);  // 100 %
   const CPoint scroll{300, 300};

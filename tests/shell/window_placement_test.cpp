@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "settings/prof_mng.h"
 #include "settings/profile.h"
 #include "shell/recent_files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -91,6 +95,30 @@ TEST(WindowPlacement, PreviewDialogsGoBesideTheirImage) {
   }
 }
 
+TEST(WindowPlacement, NewFramesFitTheirContentInsideTheArea) {
+  // Frames cascade in steps of 28 and start over where the next step would leave the area.
+  EXPECT_EQ(CascadePosition(0, 400, 300, 1000, 700), (CPoint{0, 0}));
+  EXPECT_EQ(CascadePosition(2, 400, 300, 1000, 700), (CPoint{56, 56}));
+  EXPECT_EQ(CascadePosition(16, 400, 300, 1000, 700), (CPoint{28, 28}));  // 15 places fit
+  EXPECT_EQ(CascadePosition(3, 1000, 700, 1000, 700), (CPoint{0, 0}));
+  struct Case {
+    const char* what;
+    CPoint pos;
+    int contentW, contentH;
+    CRect rect;
+  } cases[] = {
+      {"small content: frame just around it", {28, 28}, 420, 340, {28, 28, 28 + 430, 28 + 370}},
+      {"wide content: cut, scroll bar below", {0, 0}, 2000, 340, {0, 0, 1000, 370 + 16}},
+      {"tall content: cut, scroll bar beside", {0, 0}, 420, 2000, {0, 0, 430 + 16, 700}},
+      {"both cut: the whole area", {56, 56}, 3100, 2100, {0, 0, 1000, 700}},
+      {"moved back in from the cascade", {700, 500}, 420, 340, {570, 330, 1000, 700}},
+      {"empty content keeps the frame", {0, 0}, 0, 0, {0, 0, 10, 30}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FrameRectForContent(c.pos, c.contentW, c.contentH, 10, 30, 16, 1000, 700), c.rect) << c.what;
+  }
+}
+
 TEST(RecentFiles, NewestFirstWithoutDuplicatesAndLimited) {
   CRecentFileList list(3);
   for (const char* p : {"/a", "/b", "/c", "/a", "/d", ""}) list.Add(p);
@@ -120,6 +148,65 @@ TEST(RecentFiles, FileDialogFolder) {
   EXPECT_EQ(FileDialogStartFolder(prof, "", "/gone/x.png", exists), "/chosen/dir");
   EXPECT_EQ(FileDialogStartFolder(prof, "", "x.png", exists), "/chosen/dir");
   EXPECT_EQ(FileDialogStartFolder(prof, "/given", "/real/x.png", exists), "/given");
+}
+
+// Each kind of file remembers its folder under its own key; the kinds other than pictures use a
+// remembered folder only while it is there, then their home folder, then the picture folder.
+TEST(RecentFiles, FileDialogFolderOfEachKind) {
+  const struct {
+    FileKind kind;
+    const char* key;
+    const char* home;
+  } kinds[] = {{FileKind::Image, "FileDlgFolder", ""},
+               {FileKind::Palette, "PalDlgFolder", ""},
+               {FileKind::ReductionSettings, "CrsDlgFolder", "/store/Setting"},
+               {FileKind::BatchSettings, "BcsDlgFolder", "/store/Batch"},
+               {FileKind::BatchList, "BclDlgFolder", "/store/Batch"},
+               {FileKind::BatchLog, "LogDlgFolder", ""}};
+  for (const auto& k : kinds) {
+    EXPECT_STREQ(FileDialogKey(k.kind), k.key);
+    EXPECT_EQ(FileKindHomeFolder("/store", k.kind), k.home) << k.key;
+    EXPECT_EQ(FileKindHomeFolder("", k.kind), "") << k.key;
+  }
+
+  CProfMng mng;
+  CProfile prof(&mng.Root());
+  std::set<std::string> there = {"/real", "/pics"};
+  auto exists = [&there](const std::string& f) { return there.count(f) > 0; };
+  const FileKind crs = FileKind::ReductionSettings, pal = FileKind::Palette;
+  // Nothing remembered: the home folder, else nowhere.
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "", exists, crs, "/store/Setting"), "/store/Setting");
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "", exists, pal), "");
+  // The picture folder stands in for a kind without a home folder, while it is there.
+  ASSERT_TRUE(RememberFileDialogFolder(prof, "/pics/a.png"));
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "", exists, pal), "/pics");
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "", exists, crs, "/store/Setting"), "/store/Setting");
+  // A kind's own folder, and only that kind's.
+  ASSERT_TRUE(RememberFileDialogFolder(prof, "/real/b.crs", crs));
+  EXPECT_EQ(prof.GetString("Settings", "CrsDlgFolder", ""), "/real");
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "", exists, crs, "/store/Setting"), "/real");
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "", exists, pal), "/pics");
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "", exists), "/pics");
+  // A proposed file's folder comes first; a remembered folder that has gone gives way.
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "/pics/x.crs", exists, crs, "/store/Setting"), "/pics");
+  there.erase("/real");
+  there.erase("/pics");
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "", exists, crs, "/store/Setting"), "/store/Setting");
+  EXPECT_EQ(FileDialogStartFolder(prof, "", "", exists, pal), "");
+}
+
+// The home folder is made for the dialog; a remembered folder that has gone gives the nearest
+// folder above it, never the missing folder itself.
+TEST(RecentFiles, FileKindStartFolderMakesTheHomeAndNeverNamesAMissingFolder) {
+  testutil::TempDir dir;
+  CProfMng mng;
+  CProfile prof(&mng.Root());
+  EXPECT_EQ(FileKindStartFolder(prof, FileKind::BatchList, dir.path()), dir / "Batch");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "Batch"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "Setting"));
+  ASSERT_TRUE(RememberFileDialogFolder(prof, dir / "gone/deeper/x.png"));
+  EXPECT_EQ(FileKindStartFolder(prof, FileKind::Image, dir.path()), dir.path());
+  EXPECT_EQ(FileKindStartFolder(prof, FileKind::Image, ""), dir.path());
 }
 
 }  // namespace

@@ -422,6 +422,57 @@ TEST_F(BatchDialogTest, TheFiveHundredThirteenthEntryShowsTheLimitMessage) {
   EXPECT_EQ(messages.shown.size(), 2u);
 }
 
+// The buttons of the list have room around their texts, the longest one too.
+TEST_F(BatchDialogTest, ListButtonsLeaveRoomAroundTheirTexts) {
+  BatchListDialog list(*app, window.get(), &files);
+  list.show();
+  QApplication::processEvents();
+  for (const char* text : {"選択ファイルを削除", "ファイルを追加", "変換開始"}) {
+    QPushButton* b = ButtonNamed(list, QString::fromUtf8(text));
+    ASSERT_NE(b, nullptr);
+    const int textWidth = b->fontMetrics().horizontalAdvance(b->text());
+    EXPECT_GE(b->width() - textWidth, 2 * b->fontMetrics().height()) << text;
+  }
+}
+
+// Batch settings and lists start in the folder "Batch" beside the per-user store, made when it
+// is missing; afterwards each kind starts where a file of that kind was last chosen, and a
+// cancelled question remembers nothing.
+TEST_F(BatchDialogTest, SettingsAndListQuestionsStartInTheBatchFolderThenWhereTheirKindWasLastChosen) {
+  const std::string batch = dir / "Batch";
+  ASSERT_FALSE(fs::exists(batch));
+  fs::create_directories(dir / "bcs-here");
+  fs::create_directories(dir / "bcl-here");
+  BatchListDialog list(*app, window.get(), &files);
+  auto add = [&] { QTest::mouseClick(ButtonNamed(list, QStringLiteral("ファイルを追加")), Qt::LeftButton); };
+  add();  // cancelled
+  ASSERT_EQ(files.questions.size(), 1u);
+  EXPECT_EQ(files.questions.back().folder, batch);
+  EXPECT_TRUE(fs::is_directory(batch));
+  files.opens.push_back({dir / "bcs-here/one.bcs"});
+  add();
+  EXPECT_EQ(files.questions.back().folder, batch);
+  files.saves.push_back(dir / "bcl-here/list.bcl");
+  EXPECT_TRUE(list.SaveList());
+  EXPECT_EQ(files.questions.back().folder, batch);  // the lists have a folder of their own
+  add();
+  EXPECT_EQ(files.questions.back().folder, dir / "bcs-here");
+  list.LoadList();
+  EXPECT_EQ(files.questions.back().folder, dir / "bcl-here");
+  EXPECT_EQ(app->Profile().GetString("Settings", "BcsDlgFolder", ""), dir / "bcs-here");
+  EXPECT_EQ(app->Profile().GetString("Settings", "BclDlgFolder", ""), dir / "bcl-here");
+
+  // The settings dialog's own load shares the folder of batch settings; a remembered folder
+  // that has gone gives way to the "Batch" folder.
+  BatCnvPrm prm(Env());
+  BatchSetupDialog setup(*app, prm, window.get(), &files);
+  setup.LoadSettings();
+  EXPECT_EQ(files.questions.back().folder, dir / "bcs-here");
+  fs::remove_all(dir / "bcs-here");
+  setup.LoadSettings();
+  EXPECT_EQ(files.questions.back().folder, batch);
+}
+
 // Moving rows (what a drop does) reorders the list and marks it changed; saving and loading
 // a list keeps the order and clears the mark; the close question saves first on yes and
 // stays open when that save does not happen.
@@ -545,7 +596,8 @@ TEST_F(BatchDialogTest, SetupControlsFollowTheCommandAndALoadedSettingsFile) {
   EXPECT_TRUE(setup.ErrorAbort()->isChecked());
   EXPECT_EQ(setup.LogFile()->text().toStdString(), dir / "file.txt");
   EXPECT_EQ(files.questions.back().defExt, "bcs");
-  EXPECT_EQ(files.questions.back().folder, BatchSettingsFolder());
+  // Batch settings start in the folder "Batch" beside the per-user store, made for the dialog.
+  EXPECT_EQ(files.questions.back().folder, dir / "Batch");
 
   // A file that cannot be read: the message, and the controls stay.
   files.opens.push_back({dir / "missing.bcs"});

@@ -140,4 +140,47 @@ TEST_F(OpenDialogTest, SaveDialogTypeAndNameFollowEachOther) {
   EXPECT_EQ(filter, png);
 }
 
+// Each kind of file has its own folder: palette files start where pictures were last chosen
+// until a palette file is chosen, and that choice leaves the picture dialogs where they were.
+// A remembered folder that has gone starts the dialog in the folder above it, with no name
+// proposed (the missing folder's name would otherwise be offered as the file name).
+TEST_F(OpenDialogTest, EachKindOfFileStartsWhereItsKindWasLastChosen) {
+  const std::string pictures = Folder("pictures"), palettes = Folder("palettes");
+  const std::string palette = WritePng("palettes/bank.png");
+  ASSERT_TRUE(RememberFileDialogFolder(app->Profile(), pictures + "/any.png"));
+  QtAppDialogs dialogs(&app->Profile(), window.get());
+  dialogs.SetStoreFolder(dir.path());
+  CFltrInfList list(app->Plugins());
+  list.Build(kKindLoad, nullptr, 0, 0);
+  // Opens a dialog of `kind`, choosing `choose` (empty: Cancel); returns where it started and
+  // the name it proposed.
+  auto ask = [&](FileKind kind, const std::string& choose) {
+    std::pair<std::string, QString> shown;
+    WhenFileDialog([&](QFileDialog* fd) {
+      shown.first = fd->directory().absolutePath().toStdString();
+      auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      shown.second = name ? name->text() : QStringLiteral("?");
+      if (choose.empty()) {
+        fd->reject();
+        return;
+      }
+      fd->selectFile(QString::fromStdString(choose));
+      static_cast<QDialog*>(fd)->accept();
+    });
+    int filter = 0;
+    std::vector<std::string> paths;
+    EXPECT_EQ(dialogs.AskOpenPaths(list, filter, paths, {}, kind), !choose.empty());
+    return shown;
+  };
+  EXPECT_EQ(ask(FileKind::Palette, palette).first, pictures);
+  EXPECT_EQ(app->Profile().GetString(kFileDlgSection, "PalDlgFolder", ""), palettes);
+  EXPECT_EQ(ask(FileKind::Image, "").first, pictures);
+  EXPECT_EQ(ask(FileKind::Palette, "").first, palettes);
+
+  fs::remove_all(pictures);
+  const auto gone = ask(FileKind::Image, "");
+  EXPECT_EQ(gone.first, dir.path());
+  EXPECT_EQ(gone.second, QString());
+}
+
 }  // namespace

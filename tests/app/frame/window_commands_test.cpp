@@ -8,12 +8,15 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "app/frame/qt_translations.h"
 #include "app/gui_fixture.h"
 #include "platform/message_box.h"
 #include "shell/command_ids.h"
+#include "shell/menu_table.h"
 
 namespace {
 
@@ -72,6 +75,93 @@ TEST_F(WindowCommandTest, FitCommandsLeaveNoScrollBarAndResizeTheFrame) {
   const QSize room = view->viewport()->size();
   EXPECT_LE(room.width() - (320 + 2 * view->State().marginX), 2);
   EXPECT_LE(room.height() - (240 + 2 * view->State().marginY), 2);
+}
+
+// A new document's frame takes the size of its picture at its zoom: a small picture gets a
+// small frame without scroll bars, a large one is cut to the MDI area and stays inside it, and
+// new frames cascade from the area's top-left corner.
+TEST_F(WindowCommandTest, NewFramesTakeTheSizeOfTheirPictureWithinTheArea) {
+  window->resize(1000, 800);
+  QApplication::processEvents();
+  const QRect area = window->MdiArea()->viewport()->rect();
+  ChildFrame* small = OpenPicture(320, 240);
+  ImageView* view = small->View();
+  EXPECT_EQ(view->State().zoom, 100);
+  EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+  EXPECT_EQ(view->viewport()->size(),
+            QSize(320 + 2 * view->State().marginX, 240 + 2 * view->State().marginY));
+  EXPECT_EQ(small->pos(), QPoint(0, 0));
+  EXPECT_LT(small->width(), area.width());
+  EXPECT_LT(small->height(), area.height());
+
+  ChildFrame* large = OpenPicture(3000, 2000);
+  EXPECT_TRUE(area.contains(large->geometry())) << large->geometry().x() << "," << large->geometry().y();
+  EXPECT_EQ(large->size(), area.size());
+  EXPECT_GT(large->View()->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GT(large->View()->verticalScrollBar()->maximum(), 0);
+
+  ChildFrame* third = OpenPicture(40, 30);
+  EXPECT_EQ(third->pos(), QPoint(56, 56));
+  EXPECT_TRUE(area.contains(third->geometry()));
+}
+
+// In a smaller area the frame first shows with scroll bars; once it has the picture's size
+// they go: bars shown for the first size must not keep themselves.
+TEST_F(WindowCommandTest, ANewFrameGrownToItsPictureLosesItsFirstScrollBars) {
+  window->resize(760, 620);
+  QApplication::processEvents();
+  const QSize area = window->MdiArea()->viewport()->size();
+  ASSERT_LT(area.height() * 2 / 3, 340 + 30);
+  ASSERT_GT(area.height(), 340 + 40);
+  ChildFrame* frame = OpenPicture(320, 240);
+  ImageView* view = frame->View();
+  EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+  EXPECT_EQ(view->viewport()->size(), QSize(420, 340));
+}
+
+// Menus show each keyboard shortcut as the menu texts write it ("Shift+Ctrl+S"), where Qt
+// would write "Ctrl+Shift+S": every item of the menu bar and the context menus that has one.
+TEST_F(WindowCommandTest, MenusShowTheShortcutsAsTheMenuTextsWriteThem) {
+  int checked = 0;
+  // Every item of a menu and its submenus.
+  std::function<void(QMenu*)> check = [&](QMenu* menu) {
+    auto* shown = qobject_cast<CommandMenu*>(menu);
+    ASSERT_NE(shown, nullptr) << menu->title().toStdString();
+    for (QAction* a : menu->actions()) {
+      if (a->menu()) {
+        check(a->menu());
+        continue;
+      }
+      const MenuEntry* e = FindMenuItem(a->data().toInt());
+      const std::string_view key = e ? MenuShortcut(e->text) : std::string_view();
+      if (key.empty()) continue;
+      const QString text = shown->ItemText(a);
+      EXPECT_TRUE(text.endsWith(QLatin1Char('\t') + QString::fromUtf8(key.data(), qsizetype(key.size()))))
+          << text.toStdString();
+      ++checked;
+    }
+  };
+  for (QAction* top : window->menuBar()->actions())
+    if (top->menu()) check(top->menu());
+  EXPECT_EQ(checked, 31);
+  for (int i : {0, 1}) {
+    std::unique_ptr<QMenu> popup(window->Actions().BuildPopup(i, window.get()));
+    ASSERT_NE(popup, nullptr);
+    check(popup.get());
+  }
+  EXPECT_GT(checked, 31);
+  QMenu* file = nullptr;
+  for (QMenu* m : window->menuBar()->findChildren<QMenu*>())
+    if (m->actions().contains(window->Actions().Action(CMD_FILE_SAVE_AS))) file = m;
+  ASSERT_NE(qobject_cast<CommandMenu*>(file), nullptr);
+  EXPECT_EQ(qobject_cast<CommandMenu*>(file)->ItemText(window->Actions().Action(CMD_FILE_SAVE_AS)),
+            QStringLiteral("名前を付けて保存(&A)...\tShift+Ctrl+S"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -553,6 +554,17 @@ TEST_F(ImageOpsTest, MipmapsInANewWindowLeaveTheDocumentAlone) {
     auto* list = d->findChild<QListWidget*>(QStringLiteral("levels"));
     EXPECT_EQ(list->count(), 5);
     EXPECT_EQ(list->item(0)->text().toStdString(), "レベル1   (1/2)   16*16   新規作成");
+    // The columns line up: the same characters start at the same place on every line.
+    const QFontMetrics fm(list->font());
+    for (const QString& mark : {QStringLiteral(")"), QStringLiteral("*"), QStringLiteral("新")}) {
+      const QString first = list->item(0)->text();
+      for (int i = 1; i < list->count(); ++i) {
+        const QString line = list->item(i)->text();
+        EXPECT_EQ(fm.horizontalAdvance(line.left(line.indexOf(mark))),
+                  fm.horizontalAdvance(first.left(first.indexOf(mark))))
+            << line.toStdString();
+      }
+    }
     list->setCurrentRow(1);
     d->findChild<QPushButton*>(QStringLiteral("ok"))->click();
   });

@@ -491,6 +491,9 @@ TEST_F(PaletteWindowTest, BankSavedThroughThePluginLoadsBackAppended) {
   dialogs.openAnswers.push_back({path});
   ClickMenu(CMD_PAL_BANK_LOAD);
   EXPECT_TRUE(messages.shown.empty());
+  // Bank files are asked for as palette files, which remember a folder of their own.
+  EXPECT_EQ(dialogs.saveKinds, (std::vector<FileKind>{FileKind::Palette, FileKind::Palette}));
+  EXPECT_EQ(dialogs.openKinds, std::vector<FileKind>{FileKind::Palette});
   ASSERT_EQ(doc.m_imgInf.PalNum(), 3);
   const CPalDatIf& loaded = *doc.m_imgInf.Pal(2);
   EXPECT_EQ(loaded.m_nColNum, 32);  // the document's colour count

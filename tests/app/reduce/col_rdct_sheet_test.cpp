@@ -6,11 +6,14 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
 #include "app/gui_fixture.h"
@@ -251,6 +254,49 @@ TEST_F(SheetTest, SettingsFileSaveFailureAndDefaults) {
   CColRdctPrm defaults;
   defaults.DeriveGroupLayout(defaults.m_nOutColNum);
   EXPECT_TRUE(prm == defaults);
+}
+
+// The settings file dialogs start in the folder "Setting" beside the per-user store, made when
+// it is missing, with no name proposed; then in the folder a settings file was last chosen in.
+TEST_F(SheetTest, SettingsFileDialogsStartInTheSettingFolderThenWhereOneWasLastChosen) {
+  namespace fs = std::filesystem;
+  // Qt's file dialogs share a history of visited folders across the run; one an earlier test
+  // showed (under /proc) must not be listed again here.
+  QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
+  const std::string setting = dir / "Setting", other = dir / "other";
+  ASSERT_FALSE(fs::exists(setting));
+  fs::create_directories(other);
+  QString shownFolder, shownName;
+  // Answers the next file dialog with `path` (empty: Cancel), noting where it started.
+  auto answer = [&](const QString& path) {
+    QTimer::singleShot(0, [&shownFolder, &shownName, path] {
+      auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(fd, nullptr);
+      shownFolder = fd->directory().absolutePath();
+      auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      shownName = name ? name->text() : QStringLiteral("?");
+      if (path.isEmpty()) {
+        fd->reject();
+        return;
+      }
+      fd->selectFile(path);
+      static_cast<QDialog*>(fd)->accept();
+    });
+  };
+  CColRdctPrm prm;
+  Run(prm, [&](QDialog& dlg) {
+    answer(QString::fromStdString(other + "/mine.crs"));
+    Press(dlg, "設定の保存(&S)");
+    EXPECT_EQ(shownFolder.toStdString(), setting);
+    EXPECT_EQ(shownName, QString());
+    EXPECT_TRUE(fs::is_directory(setting));
+    answer(QString());
+    Press(dlg, "設定の読み込み(&L)");
+    EXPECT_EQ(shownFolder.toStdString(), other);
+    dlg.reject();
+  });
+  EXPECT_TRUE(fs::exists(other + "/mine.crs"));
+  EXPECT_EQ(app->Profile().GetString("Settings", "CrsDlgFolder", ""), other);
 }
 
 TEST_F(SheetTest, StartButtonOnlyWhenOffered) {

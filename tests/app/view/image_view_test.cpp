@@ -1,7 +1,11 @@
 // The image view inside the main window: zoom commands and titles, display modes and the
 // information window's readout under the pointer.
 #include <QComboBox>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QRawFont>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include "app/gui_fixture.h"
 #include "app/view/info_window.h"
@@ -23,7 +27,10 @@ TEST_F(ViewTest, ZoomCommandsStepThroughTheTableAndNameTheZoomInTheTitle) {
     EXPECT_EQ(window->ActiveView()->State().zoom, s.zoom);
     EXPECT_EQ(Titles()[0], QStringLiteral("a.png @ %1% 4*2 RGB").arg(s.zoom));
   }
-  // Fit to window: a 4 x 2 picture in a window hundreds of pixels wide hits the top zoom.
+  // Fit to window: a 4 x 2 picture in a window hundreds of pixels wide hits the top zoom (a new
+  // frame is only as large as its picture).
+  window->Frames()[0]->resize(600, 450);
+  QApplication::processEvents();
   ClickMenu(CMD_ZOOM_FIT_WINDOW);
   EXPECT_EQ(window->ActiveView()->State().zoom, 3200);
   window->UpdateCommands();
@@ -48,6 +55,8 @@ TEST_F(ViewTest, AlphaDisplayNeedsAnAlphaChannel) {
 TEST_F(ViewTest, PointerOverThePictureFillsTheInformationWindow) {
   window->OpenPath(WritePng("a.png"));
   ImageView* view = window->ActiveView();
+  window->Frames()[0]->resize(600, 450);  // a new frame is only as large as its picture
+  QApplication::processEvents();
   ClickMenu(CMD_ZOOM_FIT_WINDOW);  // 3200 %: each picture pixel is 32 screen pixels
   const QPoint origin = view->Origin();
   // Pixel (1, 1) of the picture.
@@ -105,6 +114,31 @@ TEST_F(ViewTest, TheContextMenuSharesTheMenuBarsActions) {
   ClickMenu(CMD_VIEW_BILINEAR);
   EXPECT_TRUE(window->ActiveView()->State().bilinear);
   EXPECT_TRUE(MenuAction(CMD_VIEW_BILINEAR)->isChecked());
+}
+
+// The image information: "幅:320 (0140)  ×  高さ:240 (00F0)" is drawn in one font, so the
+// figures after 高さ come out the same size as those after 幅 (a Latin-only font hands the run
+// after kana to a fallback font of another size).
+TEST_F(ViewTest, ImageInformationDrawsItsMixedTextsInOneFont) {
+  window->OpenPath(WritePng("a.png"));
+  std::vector<QString> fonts;
+  QString text;
+  WhenDialog(QStringLiteral("imageInfoDialog"), [&](QDialog* d) {
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->text().startsWith(QStringLiteral("幅:"))) text = l->text();
+    QTextLayout layout(text, d->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns())
+      fonts.push_back(run.rawFont().familyName() + QLatin1Char(' ') +
+                      QString::number(run.rawFont().pixelSize()));
+    d->accept();
+  });
+  ClickMenu(CMD_IMAGE_INFO);
+  EXPECT_EQ(text, QStringLiteral("幅:4 (0004)  ×  高さ:2 (0002)"));
+  ASSERT_FALSE(fonts.empty());
+  for (const QString& f : fonts) EXPECT_EQ(f, fonts.front()) << text.toStdString();
 }
 
 }  // namespace
