@@ -144,7 +144,8 @@ table() {
         d=$(mark "$d" "${de[$set$peer$n]}" 0)
         q=$(mark "$q" "${ssim[$set$peer$n]}" 1)
         b=$(mark "$b" "${ba[$set$peer$n]}" 0)
-        ratio=$(mark "$ratio" 0.5 0)
+        # The time goal is the undithered mode's; a dithered row's time is only reported.
+        [ "$peer" = pngquant ] && ratio=$(mark "$ratio" 0.5 0)
       fi
       printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |' "$n" "$tool" "$p" "$d" "$q" "$b" "${secs[$set$tool$n]}" \
         "$ratio" "$((${peak[$set$tool$n]} / 1024))"
