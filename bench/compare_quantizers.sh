@@ -11,9 +11,9 @@
 # (bench/quality_measures.py): PSNR (ImageMagick compare), mean CIEDE2000 and SSIM
 # (scikit-image) and butteraugli (its Debian command). The tables give their means, the mean
 # time per image and its ratio to pngquant's in the same run, and the peak resident memory
-# (GNU time). The best-quality rows mark each measure and the time against the goal: at or
-# above pngquant on every measure (the dithered row against dithering pngquant), at most half
-# of its time.
+# (GNU time). The best-quality rows mark each measure against the goal: at or above pngquant on
+# every measure (the dithered rows against dithering pngquant), and the undithered row's time
+# at most half of pngquant's.
 #
 #   bash bench/compare_quantizers.sh [runs per image, default 3; the best counts]
 #   QUOVEX_BASELINE_CLI=path/to/older/quovo-cli adds a row for that binary (default mode).
