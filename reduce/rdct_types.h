@@ -13,10 +13,8 @@ class CColSpcConv;
 // The weight of a flat pixel when weights follow local contrast (a textured one weighs 1).
 inline constexpr int kContrastWeightMax = 16;
 
-// One source pixel: colour, flags (bit 0: the pixel has the transparent colour), group 0..7
-// and a weight that saturates at 65535.
-// What a run may use beyond its settings: neither is part of the settings record or of a
-// ".crs" file, and both stay across an engine's Init calls.
+// What a run may use beyond its settings: none of these is part of the settings record or of
+// a ".crs" file, and all stay across an engine's Init calls.
 struct RdctRunOptions {
   // Palette refinement after the palette build: at most this many k-means iterations per
   // group range (0: none, the default; the result is then the plain palette build's).
@@ -35,6 +33,8 @@ enum RdctQuality : int {
   RDCT_QUALITY_BEST = 1,
 };
 
+// One source pixel: colour, flags (bit 0: the pixel has the transparent colour), group 0..7
+// and a weight that saturates at 65535.
 struct PixelRec {
   uint8_t r = 0, g = 0, b = 0, a = 0;
   uint8_t flags = 0;

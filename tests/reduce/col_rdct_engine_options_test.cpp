@@ -356,8 +356,8 @@ TEST(BestQuality, FlatPixelsWeighMoreThanTexture) {
   }
 }
 
-// The best quality's refined palette is never worse than its plain build in its own space
-// (the curved RGB space, with the contrast weights), at several colour counts.
+// The best quality's refined palette is better than its plain build in its own space (the
+// curved RGB space, with the contrast weights), at several colour counts.
 TEST(BestQuality, RefinedNeverWorseThanPlainInItsOwnSpace) {
   const CImgInf src = FlatAndNoise(160, 120, 4);
   for (int colours : {16, 64, 256}) {
@@ -388,7 +388,7 @@ TEST(BestQuality, RefinedNeverWorseThanPlainInItsOwnSpace) {
       ASSERT_EQ(BuildGroupPalette(setup, 0, hist.data(), hist.size(), palette, 0, {}), RDCT_OK);
       error[refine] = RangeError(setup, cols.data(), cols.size(), palette, colours);
     }
-    EXPECT_LE(error[1], error[0]) << colours << " colours";
+    EXPECT_LT(error[1], error[0]) << colours << " colours";
     EXPECT_GT(error[0], 0.0);
   }
 }
