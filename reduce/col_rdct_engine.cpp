@@ -231,6 +231,7 @@ RdctSetup CColRdctEngine::MakeSetup() const {
   if (m_run.quality == RDCT_QUALITY_BEST) {
     if (s.nRefineIter == 0) s.nRefineIter = kDefaultRefineIterations;
     s.bContrastWeight = true;
+    s.bDitherByContrast = true;
   }
   return s;
 }
@@ -407,10 +408,12 @@ int CColRdctEngine::PaletteRun(const CImgInf& pixels) {
   in.importantRate = m_nImpRate;
   in.alphaInUse = m_bAlphaInUse;
   in.opaqueAlpha = OpaqueAlpha();
-  // Palettising reads the records' colours, groups and flags, never their weights: its rows
-  // leave out the contrast weighting.
+  // Palettising reads the records' colours, groups and flags; of their weights only the
+  // contrast weight, and only when error diffusion follows it. Its rows leave out every other
+  // weighting.
   RdctSetup rowSetup = setup;
-  rowSetup.bContrastWeight = false;
+  rowSetup.bContrastWeight = setup.bDitherByContrast && setup.nDithMode == 2;
+  rowSetup.dwFlags &= ~uint32_t(CRF_IMPRECT | CRF_ALPHA_WEIGHT | CRF_ALPHA_EDGE);
   PixelRecordInput rowIn = in;
   rowIn.setup = &rowSetup;
   const CPixelRecordRows rows(rowIn);

@@ -2,6 +2,7 @@
 // arithmetic is single precision in a fixed order.
 #include "reduce/palettise.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -152,12 +153,20 @@ void PatternRow(const RdctSetup& setup, CNearSearch& search, const PixelRec* row
   }
 }
 
+// The share of its error a pixel of contrast weight w passes on: (max + w) / (2 max), from about
+// a half (texture, edges) to all (flat areas).
+float DitherShare(uint16_t w) {
+  const int weight = std::min<int>(w, kContrastWeightMax);
+  return float(kContrastWeightMax + weight) / float(2 * kContrastWeightMax);
+}
+
 int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRowFn& rows, int w, int h,
                      uint8_t* cells, int cellSize, const RdctProgress& progress) {
   const PalTable& t = search.Table();
   const CColSpcConv& conv = *t.pConv;
   const float s = setup.fDithLevel;
   const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
+  const bool byContrast = setup.bDitherByContrast;
   std::vector<ErrRec> bufA, bufB;
   std::vector<PixelRec> scratch;
   try {
@@ -194,7 +203,8 @@ int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRo
         if (u >= 0) {
           hint = u;
           ErrRec& rec = cur[x + 2];
-          for (int k = 0; k < 4; ++k) rec.e[k] = (target.v[k] - t.aVec[u].v[k]) * s * 0.999f;
+          const float share = byContrast ? s * DitherShare(r.weight) : s;
+          for (int k = 0; k < 4; ++k) rec.e[k] = (target.v[k] - t.aVec[u].v[k]) * share * 0.999f;
           rec.tag = tag;
           index = u;
         }

@@ -186,6 +186,27 @@ TEST(Palettise, AlphaNotDitheredWithFlag) {
   }
 }
 
+// Diffusion that follows contrast passes on (16 + w) / 32 of the error of a pixel of contrast
+// weight w (16 at most): an image of one weight comes out as plain diffusion at that share of
+// the strength.
+TEST(Palettise, DiffusionByContrastScalesTheErrorPassedOn) {
+  struct Case {
+    uint16_t weight;
+    float share;
+  };
+  const Case cases[] = {{16, 1.0f}, {300, 1.0f}, {8, 24.0f / 32.0f}, {1, 17.0f / 32.0f}, {0, 0.5f}};
+  for (const Case& c : cases) {
+    Palettised p;
+    p.Build(48, 32, 12, 5);
+    for (auto& r : p.recs) r.weight = c.weight;
+    p.run.setup.bDitherByContrast = true;
+    const std::vector<uint8_t> byContrast = p.Indices(2, 0.8f);
+    p.run.setup.bDitherByContrast = false;
+    EXPECT_EQ(byContrast, p.Indices(2, 0.8f * c.share)) << c.weight;
+    if (c.share < 1.0f) EXPECT_NE(byContrast, p.Indices(2, 0.8f)) << c.weight;
+  }
+}
+
 TEST(Palettise, CancelAfterARow) {
   Palettised p;
   p.Build(10, 10, 4, 1);
