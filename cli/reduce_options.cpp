@@ -480,7 +480,8 @@ const ReduceOption kOptions[] = {
    .defaultText = "standard",
    .help = "best: the palette is built, refined and applied in an RGB space with a slight curve, where "
            "flat areas weigh up to 16 times texture (banding shows there), and refinement is always on "
-           "(--refine-iterations sets its cap); the colour-space and priority settings then do not apply. "
+           "(--refine-iterations sets its cap), and error diffusion passes on less of the error at edges and in "
+           "texture; the colour-space and priority settings then do not apply. "
            "standard: the settings' colour space, as the desktop program reduces by default",
    .parse = ParseQuality},
   {.name = "threads", .metavar = "N", .kind = Kind::kSpecial, .range = "0..64 (0: the number of cores)",
