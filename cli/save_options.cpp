@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "cli/cli_context.h"
@@ -238,12 +239,23 @@ bool ApplySaveOptions(CPluginMng& mng, int processIndex, const SaveOptions& opti
 }
 
 void PrintSaverOptions(CPluginMng& mng, std::FILE* out) {
+  // Savers that share a section share its keys: they are listed under the first one only.
+  std::map<std::string, std::string> listedUnder;
   for (int i = mng.NextIndex(kKindSave, -1); i >= 0; i = mng.NextIndex(kKindSave, i)) {
     const SaverKeys s = KeysOf(mng, i);
     if (!s.ref) continue;
     if (s.keys.empty()) {
       std::fprintf(out, "%s: no settings\n", s.title.c_str());
       continue;
+    }
+    if (!s.section.empty()) {
+      const auto listed = listedUnder.find(s.section);
+      if (listed != listedUnder.end()) {
+        std::fprintf(out, "%s: section %s, the settings listed under %s\n", s.title.c_str(), s.section.c_str(),
+                     listed->second.c_str());
+        continue;
+      }
+      listedUnder.emplace(s.section, s.title);
     }
     std::fprintf(out, "%s:%s%s\n", s.title.c_str(), s.section.empty() ? "" : " section ",
                  s.section.empty() ? "" : s.section.c_str());

@@ -82,6 +82,13 @@ TEST_F(CliExport, BadValuesAreRefusedWithTheValidOnes) {
   EXPECT_TRUE(Contains(list.out, "Bits")) << list.out;
   EXPECT_TRUE(Contains(list.out, "auto|1|2|4|8")) << list.out;
   EXPECT_TRUE(Contains(list.out, "NAME.pal.bin")) << list.out;
+  // The .c and .bin savers share their section: its keys are listed once, the second saver
+  // points to them.
+  const std::string bitsLine = "\n  Bits ";
+  const size_t first = list.out.find(bitsLine);
+  ASSERT_NE(first, std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find(bitsLine, first + 1), std::string::npos) << list.out;
+  EXPECT_TRUE(Contains(list.out, "section Plugins\\export, the settings listed under")) << list.out;
 }
 
 TEST_F(CliExport, BatchWritesEitherSaversFiles) {
