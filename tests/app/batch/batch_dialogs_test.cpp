@@ -25,6 +25,7 @@
 #include "app/batch/cnv_cmd_dialogs.h"
 #include "app/gui_fixture.h"
 #include "batch/bat_cnv_prm.h"
+#include "batch/batch_list.h"
 #include "batch/batch_runner.h"
 #include "batch/cnv_cmd.h"
 #include "batch/file_size_limit.h"
@@ -249,7 +250,7 @@ TEST_F(BatchDialogTest, AbortStopsAfterTheCurrentStepAndLeavesNoPartialOutput) {
       clicked.store(true);
     });
     dlg.show();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.IsDone(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsDone(); }, 20000));
     ASSERT_TRUE(clicked.load());
     const BatchRunResult& r = dlg.Result();
     EXPECT_FALSE(r.ok);
@@ -292,7 +293,7 @@ TEST_F(BatchDialogTest, EscapeDuringARunStopsItAndTheDialogWaitsForTheEnd) {
     pressed.store(true);
   });
   dlg.show();
-  QTRY_VERIFY_WITH_TIMEOUT(dlg.IsDone(), 20000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsDone(); }, 20000));
   EXPECT_TRUE(visibleAfterEscape);
   EXPECT_TRUE(dlg.Result().aborted);
   EXPECT_TRUE(Tree(out).empty());
@@ -308,7 +309,7 @@ TEST_F(BatchDialogTest, RotationFillsWithThePenColourOfTheRun) {
   app->Tools().pen = RGBA{200, 10, 20, 255};
   BatchProgressDialog dlg(*app, prm, {}, window.get());
   dlg.show();
-  QTRY_VERIFY_WITH_TIMEOUT(dlg.IsDone(), 20000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsDone(); }, 20000));
   ASSERT_TRUE(dlg.Result().ok);
   CImgInf rotated;
   ASSERT_EQ(app->Plugins().Load(out + "/a.bmp", rotated, false, -1), PIRC_OK);
@@ -345,7 +346,7 @@ TEST_F(BatchDialogTest, DestroyingTheDialogDuringThePaletteWindowStepEndsTheRun)
     });
   });
   dlg->show();
-  QTRY_VERIFY_WITH_TIMEOUT(deleted, 20000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return deleted; }, 20000));
   QApplication::processEvents();
   EXPECT_EQ(made, 0);
 }
@@ -485,7 +486,8 @@ TEST_F(BatchDialogTest, ListOrderFilesAndTheSaveChangesQuestion) {
   EXPECT_EQ(tree->topLevelItem(1)->text(BatchListDialog::kColPath), QString::fromStdString(paths[1]));
   QTreeWidgetItem* moved = tree->takeTopLevelItem(2);
   tree->insertTopLevelItem(0, moved);
-  QTRY_COMPARE(list.List().Files(), (std::vector<std::string>{paths[2], paths[0], paths[1]}));
+  const std::vector<std::string> reordered = {paths[2], paths[0], paths[1]};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.List().Files() == reordered; }, 5000));
   EXPECT_TRUE(list.IsChanged());
 
   const std::string bcl = dir / "list.bcl";
@@ -763,6 +765,55 @@ TEST_F(BatchDialogTest, MenuBatchIsNotReenteredAndCommonPalettesOpenAsNumberedDo
   }
 }
 
+// Opening a batch settings file (as the command line, a drop or the open dialog does) opens the
+// setup dialog with that file's settings and no document; a batch list opens the list dialog
+// with its entries; a settings file that cannot be read says so and opens nothing.
+TEST_F(BatchDialogTest, OpeningBatchFilesOpensTheirDialogs) {
+  const std::string in = dir / "in", out = dir / "out";
+  ThreePictures(in);
+  BatCnvPrm prm(Env());
+  Fill(prm, CNVCMD_FLIP_H, in, out);
+  const std::string bcs = dir / "flip.BCS";
+  ASSERT_TRUE(SaveBatchSettings(prm, bcs, app->Plugins()));
+  CBatchList list;
+  ASSERT_TRUE(list.Add(bcs));
+  const std::string bcl = dir / "list.bcl";
+  ASSERT_TRUE(list.Save(bcl));
+  const std::string missing = dir / "missing.bcs";
+
+  QString shownFolder;
+  int shownCommand = -1;
+  std::vector<std::string> listed;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* setup = qobject_cast<BatchSetupDialog*>(modal)) {
+      shownFolder = setup->InputFolder()->text();
+      shownCommand = setup->CommandList()->currentIndex();
+      setup->reject();
+    } else if (auto* dlg = qobject_cast<BatchListDialog*>(modal)) {
+      listed = dlg->List().Files();
+      dlg->reject();
+    }
+  });
+  driver.start();
+  EXPECT_EQ(window->OpenPath(bcs), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownFolder.isEmpty(); }, 10000));
+  EXPECT_EQ(shownFolder.toStdString(), in);
+  EXPECT_EQ(shownCommand, CNVCMD_FLIP_H);
+  EXPECT_EQ(window->OpenPath(bcl), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !listed.empty(); }, 10000));
+  EXPECT_EQ(listed, std::vector<std::string>{fs::absolute(bcs).string()});
+  messages.shown.clear();
+  EXPECT_EQ(window->OpenPath(missing), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 10000));
+  EXPECT_EQ(messages.shown.back().text, fs::absolute(missing).string() + "\n\n読込に失敗しました。");
+  driver.stop();
+  EXPECT_EQ(DocCount(), 0u);
+  EXPECT_FALSE(fs::exists(out));
+}
+
 // Not a check: with QUOVEX_SCREENSHOTS=<folder> (scripts/screenshot_batch.sh, under Xvfb) the
 // three batch dialogs are pictured in a typical state.
 TEST_F(BatchDialogTest, Screenshots) {
@@ -804,7 +855,7 @@ TEST_F(BatchDialogTest, Screenshots) {
     taken.store(true);
   });
   dlg.show();
-  QTRY_VERIFY_WITH_TIMEOUT(dlg.IsDone(), 30000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsDone(); }, 30000));
   EXPECT_TRUE(dlg.grab().save(QString::fromStdString(shots + "/batch-progress-done.png")));
   dlg.accept();
 
