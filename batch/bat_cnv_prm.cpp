@@ -106,6 +106,9 @@ bool LoadBatchSettings(BatCnvPrm& rec, const std::string& path, CPluginMng& mng)
   CProfMng file;
   if (!file.Load(path) || !file.CheckVersion(kSettingFmtVers)) return false;
   if (file.Root().GetString(kCommonInfoSection, kCommonFmtType, kBcsFmtType) != kBcsFmtType) return false;
+  // A file that names no settings at all is not a batch settings file (a damaged or foreign
+  // file would otherwise run as the defaults).
+  if (!file.Root().FindSect(kCommonInfoSection) && !file.Root().FindSect(kBcsFmtType)) return false;
   CProfile prof(&file.Root());
   BatCnvPrm loaded(rec.Env());
   loaded.Load(prof, kBcsFmtType);

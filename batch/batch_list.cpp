@@ -39,6 +39,7 @@ bool CBatchList::Load(const std::string& path) {
   if (!file.Load(path) || !file.CheckVersion(kSettingFmtVers)) return false;
   const CProfSect& root = file.Root();
   if (root.GetString(kCommonInfoSection, kCommonFmtType, kBclFmtType) != kBclFmtType) return false;
+  if (!root.FindSect(kCommonInfoSection) && !root.FindSect(kBclFmtType)) return false;
   int n = root.GetInt(kBclFmtType, "FileListNum", 0);
   // The count comes from the file: it never bounds more than the list may hold.
   if (n < 0) n = 0;

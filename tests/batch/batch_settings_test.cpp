@@ -216,6 +216,32 @@ TEST(BatchSettingsFile, VersionTypeAndCommandRules) {
   EXPECT_FALSE(LoadBatchSettings(prm, dir / "missing.bcs", e.mng));
 }
 
+// A file that holds neither the common section nor the settings' own is refused rather than
+// run as the defaults; one written by hand without the common section still loads.
+TEST(BatchSettingsFile, FilesWithoutTheirSectionsAreRefused) {
+  Env e;
+  TempDir dir;
+  struct Case {
+    const char* content;
+    bool bcs, bcl;
+  } cases[] = {
+      {"", false, false},
+      {"garbage\x01 not a settings file\n", false, false},
+      {"[Unrelated]\r\n{\r\n  Key=1\r\n}\r\n", false, false},
+      {"[BatchConvertSettings]\r\n{\r\n  [BatCnv]\r\n  {\r\n    Type=1\r\n  }\r\n}\r\n", true, false},
+      {"[BatchConvertSettingsFileList]\r\n{\r\n  FileListNum=1\r\n  File0000=/x.bcs\r\n}\r\n", false,
+       true},
+  };
+  for (const Case& c : cases) {
+    WriteText(dir / "t.bcs", c.content);
+    BatCnvPrm prm(e.env);
+    EXPECT_EQ(LoadBatchSettings(prm, dir / "t.bcs", e.mng), c.bcs) << c.content;
+    WriteText(dir / "t.bcl", c.content);
+    CBatchList list;
+    EXPECT_EQ(list.Load(dir / "t.bcl"), c.bcl) << c.content;
+  }
+}
+
 TEST(BatchList, LimitsOrderAndUntrustedCounts) {
   TempDir dir;
   CBatchList list;
