@@ -391,7 +391,9 @@ TEST(BatchRun, ReductionsTakeTheRunOptions) {
   RdctRunOptions refined;
   refined.refineIterations = 12;
   auto rgb = [](CImgInf img) {
-    if (img.GetImgType(0) == IMGTYPE_IDX) EXPECT_TRUE(img.ConvIdx2Dir(0));
+    if (img.GetImgType(0) == IMGTYPE_IDX) {
+      EXPECT_TRUE(img.ConvIdx2Dir(0));
+    }
     std::vector<uint8_t> out;
     const CImgDatIf& p = img.m_aryImg[0];
     for (int i = 0; i < p.m_nWidth * p.m_nHeight; ++i)

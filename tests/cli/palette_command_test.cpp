@@ -329,10 +329,13 @@ TEST_F(PaletteCli, EveryEditGivesTheBytesOfItsCommand) {
     EXPECT_EQ(FileBytes(out), FileBytes(expected));
     EXPECT_NE(FileBytes(out), FileBytes(in)) << "the edit changed nothing";
     const CImgInf result = Read(out);
-    if (c.keeps & kIndices) EXPECT_EQ(Indices(result), Indices(input));
-    if (c.keeps & kPicture)
+    if (c.keeps & kIndices) {
+      EXPECT_EQ(Indices(result), Indices(input));
+    }
+    if (c.keeps & kPicture) {
       for (int b = 0; b < input.PalNum(); ++b)
         EXPECT_EQ(testutil::Rendering(result, b), testutil::Rendering(input, b)) << "bank " << b;
+    }
   }
 }
 
