@@ -393,6 +393,47 @@ TEST(BestQuality, RefinedNeverWorseThanPlainInItsOwnSpace) {
   }
 }
 
+// In the best quality the diffusion gets the pixels' contrast weights: a flat grey field between
+// a fixed black and white passes on all of its error, so at full strength the share of white
+// pixels is the grey's place between them in the mode's space ((v / 255)^1.2 with two colours).
+// Without the weights every pixel would pass on about half, and the share would fall well short.
+TEST(BestQuality, FlatAreasDiffuseAllTheirError) {
+  ScopedOpaqueAlpha opaque(255);
+  for (int grey : {64, 128, 200}) {
+    CImgInf src;
+    CImgDatIf p;
+    p.Create(IMGTYPE_DIR, 120, 80);
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 120; ++x) {
+        uint8_t* c = p.Cell(x, y);
+        c[0] = c[1] = c[2] = uint8_t(grey);
+        c[3] = 255;
+      }
+    src.m_aryImg.push_back(std::move(p));
+    src.Renumber();
+    CColRdctPrm prm = Prm(2, CRF_FIXPAL, 2);
+    prm.m_fDithLevel = 1.0f;
+    prm.m_nFixPalColNum = 2;
+    prm.m_aFixPal[0] = RGBA{0, 0, 0, 255};
+    prm.m_aFixPal[1] = RGBA{255, 255, 255, 255};
+    prm.Validate();
+    RdctRunOptions run;
+    run.quality = RDCT_QUALITY_BEST;
+    const auto out = Reduce(prm, src, run);
+    ASSERT_TRUE(out);
+    const CImgDatIf& q = out->m_aryImg[0];
+    int white = 0;
+    for (int i = 0; i < q.m_nWidth * q.m_nHeight; ++i) {
+      RGBA c;
+      ASSERT_TRUE(out->GetPalCol(0, q.m_pData[2 * i], c));
+      white += c.r == 255;
+    }
+    const double share = double(white) / (q.m_nWidth * q.m_nHeight);
+    EXPECT_NEAR(share, std::pow(grey / 255.0, 1.2), 0.01) << "grey " << grey;
+  }
+}
+
+
 // Every mode of the best quality gives the same bytes for 1, 2 and 7 threads, and differs from
 // the standard run.
 TEST(BestQuality, SameBytesForEveryThreadCount) {
