@@ -232,13 +232,16 @@ RdctSetup CColRdctEngine::MakeSetup() const {
     if (s.nRefineIter == 0) s.nRefineIter = kDefaultRefineIterations;
     s.bContrastWeight = true;
     s.bDitherByContrast = true;
+    s.fDitherFloor = BestSpaceFor(m_nOutColNum).ditherFloor;
   }
   return s;
 }
 
 BestSpace BestSpaceFor(int colours) {
-  const double t = std::clamp((std::log2(double(std::max(colours, 1))) - 4.0) / 2.0, 0.0, 1.0);
-  return BestSpace{1.2 - 0.1 * t, 1.0 + 0.15 * t};
+  const double bits = std::log2(double(std::max(colours, 1)));
+  const double t = std::clamp((bits - 4.0) / 2.0, 0.0, 1.0);
+  const double u = std::clamp((bits - 6.0) / 2.0, 0.0, 1.0);
+  return BestSpace{1.2 - 0.1 * t, 1.0 + 0.15 * t, float(0.75 - 0.25 * u)};
 }
 
 void CColRdctEngine::BuildColourSpace() {

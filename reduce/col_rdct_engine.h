@@ -60,8 +60,14 @@ enum RdctNotify : int {
 // and lightness structure matters most: 16 colours or fewer take gamma 1.2 and plain RGB
 // weights, 64 or more gamma 1.1 and colour axes 1.15 times as long, and the counts between
 // go from one to the other in proportion to log2 n.
+//
+// With it, the share of its error a textured pixel passes on in error diffusion (flat pixels
+// pass on all of it): with few colours the steps between entries are large and banding shows
+// even beside texture, so 64 colours or fewer pass on three quarters, 256 or more a half, and
+// the counts between go from one to the other in proportion to log2 n.
 struct BestSpace {
   double gamma, chromaGain;
+  float ditherFloor;
 };
 BestSpace BestSpaceFor(int colours);
 

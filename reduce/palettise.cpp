@@ -153,11 +153,11 @@ void PatternRow(const RdctSetup& setup, CNearSearch& search, const PixelRec* row
   }
 }
 
-// The share of its error a pixel of contrast weight w passes on: (max + w) / (2 max), from about
-// a half (texture, edges) to all (flat areas).
-float DitherShare(uint16_t w) {
+// The share of its error a pixel of contrast weight w passes on: from the floor (texture,
+// edges) to all (flat areas).
+float DitherShare(uint16_t w, float floor) {
   const int weight = std::min<int>(w, kContrastWeightMax);
-  return float(kContrastWeightMax + weight) / float(2 * kContrastWeightMax);
+  return floor + (1.0f - floor) * float(weight) / float(kContrastWeightMax);
 }
 
 int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRowFn& rows, int w, int h,
@@ -167,6 +167,7 @@ int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRo
   const float s = setup.fDithLevel;
   const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
   const bool byContrast = setup.bDitherByContrast;
+  const float floor = std::clamp(setup.fDitherFloor, 0.0f, 1.0f);
   std::vector<ErrRec> bufA, bufB;
   std::vector<PixelRec> scratch;
   try {
@@ -203,7 +204,7 @@ int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRo
         if (u >= 0) {
           hint = u;
           ErrRec& rec = cur[x + 2];
-          const float share = byContrast ? s * DitherShare(r.weight) : s;
+          const float share = byContrast ? s * DitherShare(r.weight, floor) : s;
           for (int k = 0; k < 4; ++k) rec.e[k] = (target.v[k] - t.aVec[u].v[k]) * share * 0.999f;
           rec.tag = tag;
           index = u;

@@ -87,10 +87,12 @@ struct RdctSetup {
   // Pixel weights that follow local contrast: a flat area's pixels count up to
   // kContrastWeightMax (16) times a textured area's.
   bool bContrastWeight = false;
-  // Error diffusion passes on, of a pixel's error, a share that follows the contrast weight in
-  // its record: all of it in a flat area (weight kContrastWeightMax), about half in texture and
-  // at edges, where the dither's noise costs detail and hides little banding.
+  // Error diffusion passes on, of a pixel's error, a share that follows the contrast weight w
+  // in its record: fDitherFloor + (1 - fDitherFloor) w / kContrastWeightMax, so all of it in a
+  // flat area and the floor in texture and at edges, where the dither's noise costs detail and
+  // hides little banding.
   bool bDitherByContrast = false;
+  float fDitherFloor = 0.5f;
 
   void Reduce(RGBA& c, uint32_t flags) const;
   void Reduce(RGBA& c) const { Reduce(c, dwFlags); }

@@ -186,24 +186,29 @@ TEST(Palettise, AlphaNotDitheredWithFlag) {
   }
 }
 
-// Diffusion that follows contrast passes on (16 + w) / 32 of the error of a pixel of contrast
-// weight w (16 at most): an image of one weight comes out as plain diffusion at that share of
-// the strength.
+// Diffusion that follows contrast passes on floor + (1 - floor) w / 16 of the error of a pixel
+// of contrast weight w (16 at most): an image of one weight comes out as plain diffusion at that
+// share of the strength.
 TEST(Palettise, DiffusionByContrastScalesTheErrorPassedOn) {
   struct Case {
     uint16_t weight;
-    float share;
+    float floor, share;
   };
-  const Case cases[] = {{16, 1.0f}, {300, 1.0f}, {8, 24.0f / 32.0f}, {1, 17.0f / 32.0f}, {0, 0.5f}};
+  const Case cases[] = {{16, 0.5f, 1.0f},          {300, 0.5f, 1.0f}, {8, 0.5f, 24.0f / 32.0f},
+                        {1, 0.5f, 17.0f / 32.0f},  {0, 0.5f, 0.5f},   {8, 0.75f, 0.875f},
+                        {0, 0.75f, 0.75f},         {16, 0.75f, 1.0f}};
   for (const Case& c : cases) {
     Palettised p;
     p.Build(48, 32, 12, 5);
     for (auto& r : p.recs) r.weight = c.weight;
     p.run.setup.bDitherByContrast = true;
+    p.run.setup.fDitherFloor = c.floor;
     const std::vector<uint8_t> byContrast = p.Indices(2, 0.8f);
     p.run.setup.bDitherByContrast = false;
-    EXPECT_EQ(byContrast, p.Indices(2, 0.8f * c.share)) << c.weight;
-    if (c.share < 1.0f) EXPECT_NE(byContrast, p.Indices(2, 0.8f)) << c.weight;
+    EXPECT_EQ(byContrast, p.Indices(2, 0.8f * c.share)) << c.weight << " " << c.floor;
+    if (c.share < 1.0f) {
+      EXPECT_NE(byContrast, p.Indices(2, 0.8f)) << c.weight << " " << c.floor;
+    }
   }
 }
 
