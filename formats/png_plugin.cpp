@@ -5,11 +5,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
+#include "formats/segmented_deflate.h"
 #include "model/default_colour.h"
 #include "platform/image_budget.h"
 
@@ -285,7 +288,8 @@ void PackRow(const PngWriteJob& job, png_uint_32 y) {
   }
 }
 
-int WritePng(png_structp png, png_infop info, PngWriteJob* job) {
+// The header chunks: IHDR, PLTE and tRNS.
+int WritePngHeader(png_structp png, png_infop info, PngWriteJob* job) {
   if (setjmp(png_jmpbuf(png))) return job->io.result;
   const PngSettings& s = job->settings;
   const png_uint_32 w = job->picture->width, h = job->picture->height;
@@ -314,6 +318,13 @@ int WritePng(png_structp png, png_infop info, PngWriteJob* job) {
     png_set_tRNS(png, info, nullptr, 0, &colour);
   }
   png_write_info(png, info);
+  return QVP_OK;
+}
+
+// The rows through libpng's own compression (every pass of an interlaced image), and the end.
+int WritePngRows(png_structp png, png_infop info, PngWriteJob* job) {
+  if (setjmp(png_jmpbuf(png))) return job->io.result;
+  const png_uint_32 h = job->picture->height;
   const int passes = png_set_interlace_handling(png);
   const int64_t total = int64_t(h) * passes;
   for (int pass = 0; pass < passes; ++pass) {
@@ -326,6 +337,56 @@ int WritePng(png_structp png, png_infop info, PngWriteJob* job) {
   }
   png_write_end(png, info);
   return QVP_OK;
+}
+
+// One chunk as it is (compressed image data made here, or the end).
+int WritePngChunk(png_structp png, PngIo* io, const char* name, const uint8_t* data, size_t size) {
+  if (setjmp(png_jmpbuf(png))) return io->result;
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>(name), data, size);
+  return QVP_OK;
+}
+
+// Image data from which the rows are compressed in segments on every core.
+constexpr size_t kSegmentedFrom = 2 * SegmentedDeflate::kSegment;
+
+int SegmentedThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : int(std::min(cores, 8u));
+}
+
+// The rows of a palette image without interlace, unfiltered as libpng leaves them: each row is
+// its filter byte (none) and its packed indices, compressed in segments on threads, and the
+// stream goes out as IDAT chunks as it is made.
+int WriteSegmentedRows(png_structp png, PngWriteJob* job) {
+  const png_uint_32 w = job->picture->width, h = job->picture->height;
+  const size_t bytes = (size_t(w) * size_t(job->depth) + 7) / 8;
+  SegmentedDeflate z(SegmentedThreads());
+  const uint8_t filter = 0;
+  const auto flush = [&]() {
+    int rc = QVP_OK;
+    if (!z.Output().empty()) rc = WritePngChunk(png, &job->io, "IDAT", z.Output().data(), z.Output().size());
+    z.Take();
+    return rc;
+  };
+  for (png_uint_32 y = 0; y < h; ++y) {
+    PackRow(*job, y);
+    if (!z.Add(&filter, 1) || !z.Add(job->row, bytes)) return QVP_ERR_MEMORY;
+    if (const int rc = flush(); rc != QVP_OK) return rc;
+    if (codec::Cancelled(job->record, codec::Percent(int64_t(y) + 1, int64_t(h)))) return QVP_ERR_CANCEL;
+  }
+  if (!z.Finish()) return QVP_ERR_MEMORY;
+  if (const int rc = flush(); rc != QVP_OK) return rc;
+  return WritePngChunk(png, &job->io, "IEND", nullptr, 0);
+}
+
+int WritePng(png_structp png, png_infop info, PngWriteJob* job) {
+  int rc = WritePngHeader(png, info, job);
+  if (rc != QVP_OK) return rc;
+  const size_t bytes = (size_t(job->picture->width) * size_t(job->depth) + 7) / 8;
+  if (job->palette && !job->settings.interlace &&
+      (bytes + 1) * size_t(job->picture->height) >= kSegmentedFrom)
+    return WriteSegmentedRows(png, job);
+  return WritePngRows(png, info, job);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -165,6 +166,10 @@ TEST_F(PngCodec, RoundTripsReadByUsAndImageMagick) {
       {"palette 200", testutil::PaletteImage(31, 17, 200)},
       {"rgb", testutil::DirectImage(33, 21)},
       {"rgba", testutil::DirectImage(17, 40, 1, true)},
+      // Large enough for the rows to be compressed in segments on threads (without interlace).
+      {"palette 2 large", testutil::PaletteImage(2200, 1000, 2)},
+      {"palette 16 alpha large", testutil::PaletteImage(800, 700, 16, 1, 1, true)},
+      {"palette 200 large", testutil::PaletteImage(1100, 700, 200)},
   };
   // Pixels of an image without alpha carry the opaque value, which is what a reader gives.
   for (auto& c : cases)
@@ -195,6 +200,22 @@ TEST_F(PngCodec, RoundTripsReadByUsAndImageMagick) {
         ASSERT_TRUE(codectest::MagickRgba(path, theirs)) << c.what;
         EXPECT_TRUE(theirs.px == codectest::ModelRgba(c.img).px) << c.what << " interlace " << interlace;
       }
+    }
+  }
+}
+
+// A save cancelled part way, in libpng's rows or in the segmented ones, stops with the cancel;
+// a device that takes no more bytes fails it as a file error.
+TEST_F(PngCodec, CancelAndWriteFailuresStopTheSave) {
+  const CImgInf img = testutil::PaletteImage(1100, 700, 200);
+  for (int interlace : {0, 1}) {
+    Record r(kPngSaverId, QVP_KIND_SAVE, &img);
+    r.rec.Progress = [](QvpProcess*, int32_t percent) { return percent >= 50 ? 1 : 0; };
+    PngSettings s = Defaults();
+    s.interlace = interlace;
+    EXPECT_EQ(PngSave(&r.rec, (dir / "c.png").c_str(), s), QVP_ERR_CANCEL) << interlace;
+    if (access("/dev/full", W_OK) == 0) {
+      EXPECT_EQ(SaveWith("/dev/full", img, s), QVP_ERR_FILE) << interlace;
     }
   }
 }
