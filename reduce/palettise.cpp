@@ -3,9 +3,11 @@
 #include "reduce/palettise.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "reduce/rdct_threads.h"
@@ -160,6 +162,15 @@ float DitherShare(uint16_t w, float floor) {
   return floor + (1.0f - floor) * float(weight) / float(kContrastWeightMax);
 }
 
+// Columns a row of error diffusion does between looks at the row above: it may go as far as
+// the row above has gone, less one column.
+constexpr int kDiffuseStep = 64;
+
+// Error diffusion in a wavefront: threads take the rows in order, and a row goes on only as far
+// as the row above has finished (each pixel reads the errors of its three neighbours above and
+// of its left neighbour), so every pixel is computed from the same errors in the same order on
+// any thread count. The rows' errors live in a ring of records, one more than the rows in
+// flight, besides a record of zeros above the first row; column x lives at record x + 2.
 int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRowFn& rows, int w, int h,
                      uint8_t* cells, int cellSize, const RdctProgress& progress) {
   const PalTable& t = search.Table();
@@ -168,54 +179,88 @@ int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRo
   const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
   const bool byContrast = setup.bDitherByContrast;
   const float floor = std::clamp(setup.fDitherFloor, 0.0f, 1.0f);
-  std::vector<ErrRec> bufA, bufB;
-  std::vector<PixelRec> scratch;
+  const int threads = std::clamp(w / (2 * kDiffuseStep), 1, PlaneThreads(setup, w, h));
+  const int slots = threads + 2;
+  const size_t stride = size_t(w) + 4;
+  RowWorkers workers;
+  std::vector<ErrRec> errors;
+  std::unique_ptr<std::atomic<int>[]> done;  // per row, the columns finished
   try {
-    bufA.assign(size_t(w) + 4, ErrRec{});
-    bufB.assign(size_t(w) + 4, ErrRec{});
-    scratch.resize(size_t(w));
+    errors.assign(stride * size_t(slots + 1), ErrRec{});
+    done.reset(new std::atomic<int>[size_t(h)]);
   } catch (const std::bad_alloc&) {
     return RDCT_NOMEM;
   }
-  // Only the previous and the current row are ever read; column x lives at record x + 2.
-  ErrRec* prev = bufA.data();
-  ErrRec* cur = bufB.data();
-  static constexpr float kW1 = 1.0f / 16.0f, kW5 = 5.0f / 16.0f, kW3 = 3.0f / 16.0f, kW7 = 7.0f / 16.0f;
-  int hint = -1;
-  for (int y = 0; y < h; ++y) {
-    const PixelRec* row = rows(y, scratch.data());
-    uint8_t* out = cells + size_t(y) * size_t(w) * size_t(cellSize);
-    for (int x = 0; x < w; ++x) {
-      const PixelRec& r = row[x];
-      int index = 0;
-      if (!(r.flags & PIXREC_NUKI)) {
-        const uint8_t tag = uint8_t(r.group + 1);
-        const ColVec v = conv.To(r.Rgba());
-        float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        const ErrRec* nb[4] = {&prev[x + 1], &prev[x + 2], &prev[x + 3], &cur[x + 1]};
-        const float wt[4] = {kW1, kW5, kW3, kW7};
-        for (int i = 0; i < 4; ++i)
-          if (nb[i]->tag == tag)
-            for (int k = 0; k < 4; ++k) acc[k] += wt[i] * nb[i]->e[k];
-        ColVec target;
-        for (int k = 0; k < 4; ++k) target.v[k] = v.v[k] + acc[k];
-        if (keepAlpha) target.v[3] = v.v[3];
-        const int u = search.Find(conv.From(target), r.group, hint);
-        if (u >= 0) {
-          hint = u;
-          ErrRec& rec = cur[x + 2];
-          const float share = byContrast ? s * DitherShare(r.weight, floor) : s;
-          for (int k = 0; k < 4; ++k) rec.e[k] = (target.v[k] - t.aVec[u].v[k]) * share * 0.999f;
-          rec.tag = tag;
-          index = u;
-        }
-      }
-      out[size_t(x) * cellSize] = uint8_t(index);
+  if (!workers.Make(search, threads, w)) return RDCT_NOMEM;
+  for (int y = 0; y < h; ++y) done[size_t(y)].store(0, std::memory_order_relaxed);
+  const ErrRec* zeros = errors.data() + stride * size_t(slots);
+  std::atomic<int> nextRow{0};
+  std::atomic<bool> stop{false};
+  // Waits until row y has `need` columns done; false when the run stops meanwhile.
+  const auto reach = [&](int y, int need) {
+    for (int spin = 0; done[size_t(y)].load(std::memory_order_acquire) < need; ++spin) {
+      if (stop.load(std::memory_order_relaxed)) return false;
+      if (spin > 256) std::this_thread::yield();
     }
-    std::swap(prev, cur);
-    std::memset(static_cast<void*>(cur), 0, sizeof(ErrRec) * (size_t(w) + 4));
-    if (ReportCancelled(progress, y + 1)) return RDCT_CANCELLED;
-  }
+    return true;
+  };
+  static constexpr float kW1 = 1.0f / 16.0f, kW5 = 5.0f / 16.0f, kW3 = 3.0f / 16.0f, kW7 = 7.0f / 16.0f;
+  const auto run = [&](int worker) {
+    CNearSearch& near = *workers.search[size_t(worker)];
+    PixelRec* scratch = workers.scratch[size_t(worker)].data();
+    for (;;) {
+      const int y = nextRow.fetch_add(1);
+      if (y >= h || stop.load(std::memory_order_relaxed)) return;
+      // The record this row writes was last read by the row slots - 1 above.
+      if (y >= slots - 1 && !reach(y - slots + 1, w)) return;
+      ErrRec* cur = errors.data() + stride * size_t(y % slots);
+      const ErrRec* prev = y > 0 ? errors.data() + stride * size_t((y - 1) % slots) : zeros;
+      std::fill(cur, cur + stride, ErrRec{});
+      const PixelRec* row = rows(y, scratch);
+      uint8_t* out = cells + size_t(y) * size_t(w) * size_t(cellSize);
+      int hint = -1;
+      for (int x0 = 0; x0 < w; x0 += kDiffuseStep) {
+        const int x1 = std::min(w, x0 + kDiffuseStep);
+        if (y > 0 && !reach(y - 1, std::min(w, x1 + 1))) return;
+        for (int x = x0; x < x1; ++x) {
+          const PixelRec& r = row[x];
+          int index = 0;
+          if (!(r.flags & PIXREC_NUKI)) {
+            const uint8_t tag = uint8_t(r.group + 1);
+            const ColVec v = conv.To(r.Rgba());
+            float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            const ErrRec* nb[4] = {&prev[x + 1], &prev[x + 2], &prev[x + 3], &cur[x + 1]};
+            const float wt[4] = {kW1, kW5, kW3, kW7};
+            for (int i = 0; i < 4; ++i)
+              if (nb[i]->tag == tag)
+                for (int k = 0; k < 4; ++k) acc[k] += wt[i] * nb[i]->e[k];
+            ColVec target;
+            for (int k = 0; k < 4; ++k) target.v[k] = v.v[k] + acc[k];
+            if (keepAlpha) target.v[3] = v.v[3];
+            const int u = near.Find(conv.From(target), r.group, hint);
+            if (u >= 0) {
+              hint = u;
+              ErrRec& rec = cur[x + 2];
+              const float share = byContrast ? s * DitherShare(r.weight, floor) : s;
+              for (int k = 0; k < 4; ++k) rec.e[k] = (target.v[k] - t.aVec[u].v[k]) * share * 0.999f;
+              rec.tag = tag;
+              index = u;
+            }
+          }
+          out[size_t(x) * cellSize] = uint8_t(index);
+        }
+        done[size_t(y)].store(x1, std::memory_order_release);
+      }
+      // Progress and the cancel request belong to the calling thread.
+      if (worker == 0 && ReportCancelled(progress, y + 1)) {
+        stop.store(true);
+        return;
+      }
+    }
+  };
+  RunTasks(threads, run);
+  if (stop.load()) return RDCT_CANCELLED;
+  if (threads > 1 && ReportCancelled(progress, h)) return RDCT_CANCELLED;
   return RDCT_OK;
 }
 

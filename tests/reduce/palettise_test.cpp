@@ -212,6 +212,36 @@ TEST(Palettise, DiffusionByContrastScalesTheErrorPassedOn) {
   }
 }
 
+// Error diffusion runs its rows on threads, each row following the one above: every thread
+// count gives the one-thread indices, with two groups side by side, transparent pixels, contrast
+// weights and a width that is not a multiple of the rows' steps; a cancel on threads stops it.
+TEST(Palettise, DiffusionOnThreadsGivesTheOneThreadIndices) {
+  Palettised p;
+  p.Build(613, 57, 48, 11);
+  p.run.setup.aGroup[0] = ColGroup{0, 30};
+  p.run.setup.aGroup[1] = ColGroup{30, 18};
+  p.table.Set(p.run.setup, p.run.palette);
+  for (size_t i = 0; i < p.recs.size(); ++i) {
+    if (i % 613 > 400) p.recs[i].group = 1;
+    if (i % 97 == 0) p.recs[i].flags = PIXREC_NUKI;
+    p.recs[i].weight = uint16_t(i * 7 % 17);
+  }
+  for (bool byContrast : {false, true}) {
+    p.run.setup.bDitherByContrast = byContrast;
+    p.run.setup.nThreads = 1;
+    const std::vector<uint8_t> one = p.Indices(2, 0.9f);
+    for (int threads : {2, 3, 7}) {
+      p.run.setup.nThreads = threads;
+      EXPECT_EQ(p.Indices(2, 0.9f), one) << threads << " threads, by contrast " << byContrast;
+    }
+  }
+  CNearSearch s(p.table);
+  std::vector<uint8_t> out(p.recs.size());
+  p.run.setup.nThreads = 3;
+  EXPECT_EQ(PalettisePlane(p.run.setup, s, p.recs.data(), p.w, p.h, out.data(), 1, [](int row) { return row >= 5; }),
+            RDCT_CANCELLED);
+}
+
 TEST(Palettise, CancelAfterARow) {
   Palettised p;
   p.Build(10, 10, 4, 1);
