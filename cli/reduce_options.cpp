@@ -480,7 +480,7 @@ const ReduceOption kOptions[] = {
    .defaultText = "standard",
    .help = "best: the palette is built, refined and applied in an RGB space with a slight curve, where "
            "flat areas weigh up to 16 times texture (banding shows there), and refinement is always on "
-           "(--refine-iterations sets its cap), and error diffusion passes on less of the error at edges and in "
+           "(--refine-iterations sets its cap; without it 12 iterations up to 64 colours, 6 from 256), and error diffusion passes on less of the error at edges and in "
            "texture; the colour-space and priority settings then do not apply. "
            "standard: the settings' colour space, as the desktop program reduces by default",
    .parse = ParseQuality},

@@ -229,10 +229,11 @@ RdctSetup CColRdctEngine::MakeSetup() const {
   s.nThreads = RdctThreadCount(m_run.threads);
   s.nRefineIter = std::clamp(m_run.refineIterations, 0, kMaxRefineIterations);
   if (m_run.quality == RDCT_QUALITY_BEST) {
-    if (s.nRefineIter == 0) s.nRefineIter = kDefaultRefineIterations;
+    const BestSpace space = BestSpaceFor(m_nOutColNum);
+    if (s.nRefineIter == 0) s.nRefineIter = space.refineIterations;
     s.bContrastWeight = true;
     s.bDitherByContrast = true;
-    s.fDitherFloor = BestSpaceFor(m_nOutColNum).ditherFloor;
+    s.fDitherFloor = space.ditherFloor;
   }
   return s;
 }
@@ -241,7 +242,8 @@ BestSpace BestSpaceFor(int colours) {
   const double bits = std::log2(double(std::max(colours, 1)));
   const double t = std::clamp((bits - 4.0) / 2.0, 0.0, 1.0);
   const double u = std::clamp((bits - 6.0) / 2.0, 0.0, 1.0);
-  return BestSpace{1.2 - 0.1 * t, 1.0 + 0.15 * t, float(0.75 - 0.25 * u)};
+  const int iterations = int(std::lround(kDefaultRefineIterations - (kDefaultRefineIterations - 6) * u));
+  return BestSpace{1.2 - 0.1 * t, 1.0 + 0.15 * t, float(0.75 - 0.25 * u), iterations};
 }
 
 void CColRdctEngine::BuildColourSpace() {

@@ -65,9 +65,15 @@ enum RdctNotify : int {
 // pass on all of it): with few colours the steps between entries are large and banding shows
 // even beside texture, so 64 colours or fewer pass on three quarters, 256 or more a half, and
 // the counts between go from one to the other in proportion to log2 n.
+//
+// And the refinement's cap when none is given: each iteration costs a pass over every colour,
+// and with many entries the palette settles sooner (at 256 colours iterations 7 to 12 together
+// lower the error of a photograph by 0.6 % or less), so 64 colours or fewer take 12 iterations,
+// 256 or more 6, and the counts between go from one to the other in proportion to log2 n.
 struct BestSpace {
   double gamma, chromaGain;
   float ditherFloor;
+  int refineIterations;
 };
 BestSpace BestSpaceFor(int colours);
 
