@@ -229,21 +229,21 @@ RdctSetup CColRdctEngine::MakeSetup() const {
   s.nThreads = RdctThreadCount(m_run.threads);
   s.nRefineIter = std::clamp(m_run.refineIterations, 0, kMaxRefineIterations);
   if (m_run.quality == RDCT_QUALITY_BEST) {
-    const BestSpace space = BestSpaceFor(m_nOutColNum);
+    const BestSpace space = BestSpaceFor(m_nOutColNum, m_nDithMode == 2);
     if (s.nRefineIter == 0) s.nRefineIter = space.refineIterations;
-    s.bContrastWeight = true;
+    s.bContrastWeight = !space.lightness;
     s.bDitherByContrast = true;
     s.fDitherFloor = space.ditherFloor;
   }
   return s;
 }
 
-BestSpace BestSpaceFor(int colours) {
+BestSpace BestSpaceFor(int colours, bool diffusion) {
   const double bits = std::log2(double(std::max(colours, 1)));
   const double t = std::clamp((bits - 4.0) / 2.0, 0.0, 1.0);
   const double u = std::clamp((bits - 6.0) / 2.0, 0.0, 1.0);
   const int iterations = int(std::lround(kDefaultRefineIterations - (kDefaultRefineIterations - 6) * u));
-  return BestSpace{1.2 - 0.1 * t, 1.0 + 0.15 * t, float(0.75 - 0.25 * u), iterations};
+  return BestSpace{1.2 - 0.1 * t, 1.0 + 0.15 * t, float(0.75 - 0.25 * u), iterations, diffusion && colours <= 128};
 }
 
 void CColRdctEngine::BuildColourSpace() {
@@ -251,8 +251,11 @@ void CColRdctEngine::BuildColourSpace() {
   // The curved space keeps the alpha priority, scaled to the longer reach of its colour axes
   // (black to white is sqrt(3) there, about 1 in the settings' spaces).
   if (m_run.quality == RDCT_QUALITY_BEST) {
-    const BestSpace space = BestSpaceFor(m_nOutColNum);
-    m_conv.BuildCurvedRgb(space.gamma, space.chromaGain, m_conv.m_fwd[3][3] * 1.7320508f);
+    const BestSpace space = BestSpaceFor(m_nOutColNum, m_nDithMode == 2);
+    if (space.lightness)
+      m_conv.Build(0, 0.0f, 0.0f, m_fPriRgbAlpha);
+    else
+      m_conv.BuildCurvedRgb(space.gamma, space.chromaGain, m_conv.m_fwd[3][3] * 1.7320508f);
   }
 }
 

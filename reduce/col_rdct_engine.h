@@ -70,12 +70,23 @@ enum RdctNotify : int {
 // and with many entries the palette settles sooner (at 256 colours iterations 7 to 12 together
 // lower the error of a photograph by 0.6 % or less), so 64 colours or fewer take 12 iterations,
 // 256 or more 6, and the counts between go from one to the other in proportion to log2 n.
+//
+// With error diffusion at 128 colours or fewer the palette is not built in the curved space at
+// all (`lightness`): the pixels' mixes, not the entries alone, make the picture there, so the
+// palette must span the image's colours, extremes included, rather than sit on the flat areas'
+// colours, and the diffusion must keep each neighbourhood's lightness. Palette, refinement and
+// diffusion then work in the lightness and colour-difference space of the default settings
+// (the monitor space, neutral priorities but the settings' alpha priority), every colour of
+// the same weight; the diffusion still passes on less at edges and in texture. Measured on
+// photographs, this lowered butteraugli at 16 colours by about a third against the curved space
+// with its weights, and kept SSIM; from 192 colours the curved space keeps SSIM higher.
 struct BestSpace {
   double gamma, chromaGain;
   float ditherFloor;
   int refineIterations;
+  bool lightness;
 };
-BestSpace BestSpaceFor(int colours);
+BestSpace BestSpaceFor(int colours, bool diffusion = false);
 
 class CColRdctEngine : public CColRdctPrm {
  public:

@@ -395,44 +395,90 @@ TEST(BestQuality, RefinedNeverWorseThanPlainInItsOwnSpace) {
 
 // In the best quality the diffusion gets the pixels' contrast weights: a flat grey field between
 // a fixed black and white passes on all of its error, so at full strength the share of white
-// pixels is the grey's place between them in the mode's space ((v / 255)^1.2 with two colours).
-// Without the weights every pixel would pass on about half, and the share would fall well short.
+// pixels is the grey's place between them in the space the diffusion works in: the lightness
+// space (linear in the byte) at 128 colours or fewer, the curved space ((v / 255)^1.1) at 256,
+// where the other fixed entries repeat white. Without the weights every pixel would pass on
+// only part of its error, and the share would fall well short.
 TEST(BestQuality, FlatAreasDiffuseAllTheirError) {
   ScopedOpaqueAlpha opaque(255);
-  for (int grey : {64, 128, 200}) {
-    CImgInf src;
-    CImgDatIf p;
-    p.Create(IMGTYPE_DIR, 120, 80);
-    for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 120; ++x) {
-        uint8_t* c = p.Cell(x, y);
-        c[0] = c[1] = c[2] = uint8_t(grey);
-        c[3] = 255;
+  const struct {
+    int colours;
+    double exponent;
+  } cases[] = {{2, 1.0}, {256, 1.1}};
+  for (const auto& k : cases)
+    for (int grey : {64, 128, 200}) {
+      CImgInf src;
+      CImgDatIf p;
+      p.Create(IMGTYPE_DIR, 120, 80);
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x) {
+          uint8_t* c = p.Cell(x, y);
+          c[0] = c[1] = c[2] = uint8_t(grey);
+          c[3] = 255;
+        }
+      src.m_aryImg.push_back(std::move(p));
+      src.Renumber();
+      CColRdctPrm prm = Prm(k.colours, CRF_FIXPAL, 2);
+      prm.m_fDithLevel = 1.0f;
+      prm.m_nFixPalColNum = k.colours;
+      prm.m_aFixPal[0] = RGBA{0, 0, 0, 255};
+      for (int j = 1; j < k.colours; ++j) prm.m_aFixPal[j] = RGBA{255, 255, 255, 255};
+      prm.Validate();
+      RdctRunOptions run;
+      run.quality = RDCT_QUALITY_BEST;
+      const auto out = Reduce(prm, src, run);
+      ASSERT_TRUE(out);
+      const CImgDatIf& q = out->m_aryImg[0];
+      int white = 0;
+      for (int i = 0; i < q.m_nWidth * q.m_nHeight; ++i) {
+        RGBA c;
+        ASSERT_TRUE(out->GetPalCol(0, q.m_pData[2 * i], c));
+        white += c.r == 255;
       }
-    src.m_aryImg.push_back(std::move(p));
-    src.Renumber();
-    CColRdctPrm prm = Prm(2, CRF_FIXPAL, 2);
-    prm.m_fDithLevel = 1.0f;
-    prm.m_nFixPalColNum = 2;
-    prm.m_aFixPal[0] = RGBA{0, 0, 0, 255};
-    prm.m_aFixPal[1] = RGBA{255, 255, 255, 255};
-    prm.Validate();
-    RdctRunOptions run;
-    run.quality = RDCT_QUALITY_BEST;
-    const auto out = Reduce(prm, src, run);
-    ASSERT_TRUE(out);
-    const CImgDatIf& q = out->m_aryImg[0];
-    int white = 0;
-    for (int i = 0; i < q.m_nWidth * q.m_nHeight; ++i) {
-      RGBA c;
-      ASSERT_TRUE(out->GetPalCol(0, q.m_pData[2 * i], c));
-      white += c.r == 255;
+      const double share = double(white) / (q.m_nWidth * q.m_nHeight);
+      EXPECT_NEAR(share, std::pow(grey / 255.0, k.exponent), 0.01) << k.colours << " colours, grey " << grey;
     }
-    const double share = double(white) / (q.m_nWidth * q.m_nHeight);
-    EXPECT_NEAR(share, std::pow(grey / 255.0, 1.2), 0.01) << "grey " << grey;
-  }
 }
 
+// With error diffusion at 128 colours or fewer the palette weighs every colour the same, so that
+// its entries span the picture's colours: a flat dark grey patch beside two larger textured
+// greys, all three as far apart, gets an entry of its own without diffusion (flat pixels weigh
+// up to 16 times texture, so the textured greys share the other), and none with it, where it
+// shares one with the middle grey, the cheaper merge by pixel count.
+TEST(BestQuality, DiffusedPalettesSpanTheColours) {
+  ScopedOpaqueAlpha opaque(255);
+  CImgInf src;
+  CImgDatIf p;
+  p.Create(IMGTYPE_DIR, 100, 60);
+  uint32_t seed = 5;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 100; ++x) {
+      uint8_t* c = p.Cell(x, y);
+      const auto noisy = [&](int v) { return uint8_t(v - 40 + int(Lcg(seed) % 81)); };
+      if (x < 20)
+        c[0] = c[1] = c[2] = 40;
+      else if (x < 60)
+        c[0] = noisy(130), c[1] = noisy(130), c[2] = noisy(130);
+      else
+        c[0] = noisy(215), c[1] = noisy(215), c[2] = noisy(215);
+      c[3] = 255;
+    }
+  src.m_aryImg.push_back(std::move(p));
+  src.Renumber();
+  for (int dither : {0, 2}) {
+    RdctRunOptions run;
+    run.quality = RDCT_QUALITY_BEST;
+    const auto out = Reduce(Prm(2, 0, dither), src, run);
+    ASSERT_TRUE(out);
+    int nearGrey = 0;
+    for (int i = 0; i < 2; ++i) {
+      RGBA c;
+      ASSERT_TRUE(out->GetPalCol(0, i, c));
+      nearGrey += std::abs(c.r - 40) + std::abs(c.g - 40) + std::abs(c.b - 40) < 30;
+    }
+    EXPECT_EQ(nearGrey, dither == 0 ? 1 : 0) << "dither " << dither;
+  }
+}
 
 // Every mode of the best quality gives the same bytes for 1, 2 and 7 threads, and differs from
 // the standard run.
@@ -442,7 +488,7 @@ TEST(BestQuality, SameBytesForEveryThreadCount) {
   struct Case {
     int colours, dither;
     uint32_t flags;
-  } cases[] = {{16, 0, 0x8360}, {200, 0, CRF_ALPHA}, {64, 2, 0x8360}, {32, 1, CRF_NUKI}};
+  } cases[] = {{16, 0, 0x8360}, {200, 0, CRF_ALPHA}, {64, 2, 0x8360}, {200, 2, CRF_ALPHA}, {32, 1, CRF_NUKI}};
   for (const CImgInf& src : images)
     for (const auto& c : cases) {
       const CColRdctPrm prm = Prm(c.colours, c.flags, c.dither);

@@ -42,10 +42,21 @@ TEST(RunBlocks, CoversEveryItemOnceAndStopsWhenAsked) {
       [](size_t) { return 0; }));
   for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i].load(), 1) << i;
 
+  // The other worker waits for the stop request: cheap blocks could otherwise all be done on
+  // it before the caller's first progress report.
   std::atomic<size_t> items{0};
+  std::atomic<bool> asked{false};
   const bool finished = RunBlocks(
-      1000000, 2, 100, [&](size_t first, size_t last, int) { items.fetch_add(last - first); },
-      [](size_t done) { return done >= 1000 ? 1 : 0; });
+      1000000, 2, 100,
+      [&](size_t first, size_t last, int worker) {
+        while (worker != 0 && !asked.load()) std::this_thread::yield();
+        items.fetch_add(last - first);
+      },
+      [&](size_t done) {
+        if (done < 1000) return 0;
+        asked.store(true);
+        return 1;
+      });
   EXPECT_FALSE(finished);
   EXPECT_LT(items.load(), 1000000u);
 }
