@@ -128,7 +128,9 @@ class ColNumPage : public ColRdctSheetPage {
       auto* best = new QCheckBox(QStringLiteral("最高品質で減色する (RGB 色空間・平坦部重視)(&Q)"), this);
       best->setObjectName(QStringLiteral("bestQuality"));
       best->setToolTip(QStringLiteral(
-          "RGB に近い色空間で、平坦な部分を重視してパレットを作成・改良します。色空間と優先度の設定は使われません"));
+          "RGB に近い色空間で、平坦な部分を重視してパレットを作成・改良します。\n"
+          "誤差拡散で 128 色以下のときは、明るさと色差の色空間で画像の色全体を覆うパレットを作ります。\n"
+          "色空間と優先度の設定は使われません"));
       best->setChecked(m_shared.best);
       connect(best, &QCheckBox::toggled, this, [this](bool on) { m_shared.best = on; });
       m_extra->addWidget(best);

@@ -1,7 +1,12 @@
 // Pictures of the reduction dialogs for a person to look at: every page of the settings
 // sheet, the progress dialog, the size-limit dialogs and the codecs' option dialogs. Runs only
 // when QUOVEX_SCREENSHOTS names a folder (scripts/screenshot_reduce.sh runs it under Xvfb).
+#include <QCheckBox>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QToolTip>
 #include <QDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -65,6 +70,31 @@ TEST_F(ReduceScreenshots, SheetPages) {
       QApplication::processEvents();
       dlg->grab().save(out + QStringLiteral("/sheet-%1.png").arg(++n, 2, 10, QLatin1Char('0')));
     }
+    dlg->reject();
+  });
+  EditColRdctSettings(window.get(), *app, prm, &img, 0, true);
+}
+
+// The best quality's check box with its tip shown, grabbed from the screen (a tip is a window
+// of its own).
+TEST_F(ReduceScreenshots, BestQualityTip) {
+  CImgInf img = testutil::DirectImage(64, 64);
+  CColRdctPrm prm;
+  QTimer::singleShot(50, [this] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    auto* best = dlg->findChild<QCheckBox*>(QStringLiteral("bestQuality"));
+    ASSERT_NE(best, nullptr);
+    QTreeWidget* tree = dlg->findChild<QTreeWidget*>(QStringLiteral("pageTree"));
+    for (QTreeWidgetItemIterator it(tree); *it && !best->isVisible(); ++it) {
+      tree->setCurrentItem(*it);
+      QApplication::processEvents();
+    }
+    QToolTip::showText(best->mapToGlobal(QPoint(20, best->height())), best->toolTip(), best);
+    QTest::qWait(300);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      screen->grabWindow(0).save(out + QStringLiteral("/best-quality-tip.png"));
+    QToolTip::hideText();
     dlg->reject();
   });
   EditColRdctSettings(window.get(), *app, prm, &img, 0, true);
