@@ -75,13 +75,19 @@ void OnSignal(int) {
   [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &b, 1);
 }
 
-void CloseOnSignals(QWidget* window) {
+void CloseOnSignals(QWidget* window, QtMessageBox& messages) {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
-  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+  QObject::connect(notifier, &QSocketNotifier::activated, window, [window, &messages] {
     char b;
     [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], &b, 1);
-    window->close();
+    // The program ends even when the signal comes during a load (a hand-over from another
+    // start): the close then waits for the load, which it cancels, and the cancelled load's
+    // report must not wait in a box for an answer nobody gives. Questions (changes to save)
+    // are still asked. Closing the last window alone does not end the program from a nested
+    // event loop, so an accepted close also quits.
+    messages.SetQuitting();
+    if (window->close()) QCoreApplication::quit();
   });
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
@@ -165,7 +171,7 @@ int main(int argc, char** argv) {
   window->RestorePlacement();
   window->show();
   app.ReportUnreadStore();
-  CloseOnSignals(window.get());
+  CloseOnSignals(window.get(), messages);
   // 18. The files of the command line, then whatever other starts handed over meanwhile.
   for (const std::string& f : files) window->OpenPath(f);
   instance.SetHandler([w = window.get()](const QString& text) { w->HandleInstanceCommand(text); });

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "app/frame/gui_thread.h"
 
@@ -10,8 +11,25 @@ int GuiThreadMessageBox::Show(const std::string& text, const std::string& captio
   return CallOnGuiThread([&] { return m_inner.Show(text, caption, style); });
 }
 
+namespace {
+
+// The answer of a box closed with Escape or the title bar.
+int CancellingAnswer(unsigned style) {
+  switch (style & 0xF) {
+    case MSG_YESNO: return MSG_ID_NO;
+    case MSG_OK: return MSG_ID_OK;
+    default: return MSG_ID_CANCEL;
+  }
+}
+
+}  // namespace
+
 int QtMessageBox::Show(const std::string& text, const std::string& caption, unsigned style) {
   if (!IsGuiThread()) return CallOnGuiThread([&] { return Show(text, caption, style); });
+  if (m_quitting && (style & 0xF) == MSG_OK) {
+    std::fprintf(stderr, "quovo: %s\n", text.c_str());
+    return MSG_ID_OK;
+  }
   QWidget* parent = m_parent ? m_parent() : QApplication::activeWindow();
   QMessageBox box(parent);
   box.setWindowTitle(caption.empty() ? QStringLiteral("Quovo") : QString::fromStdString(caption));
@@ -44,12 +62,6 @@ int QtMessageBox::Show(const std::string& text, const std::string& caption, unsi
     case QMessageBox::Yes: return MSG_ID_YES;
     case QMessageBox::No: return MSG_ID_NO;
     case QMessageBox::Ok: return MSG_ID_OK;
-    default:
-      // Closed with Escape or the title bar: the cancelling answer of the box.
-      switch (style & 0xF) {
-        case MSG_YESNO: return MSG_ID_NO;
-        case MSG_OK: return MSG_ID_OK;
-        default: return MSG_ID_CANCEL;
-      }
+    default: return CancellingAnswer(style);
   }
 }

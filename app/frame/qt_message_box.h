@@ -15,9 +15,14 @@ class QtMessageBox : public IMessageBox {
   // `parent` gives the window that owns the boxes (asked at every box; may return null).
   explicit QtMessageBox(std::function<QWidget*()> parent = {}) : m_parent(std::move(parent)) {}
   int Show(const std::string& text, const std::string& caption, unsigned style) override;
+  // Once the program is ending on a signal, notices (boxes with only OK) are no longer shown:
+  // their text goes to the error stream (a load cut short by the end would otherwise wait for
+  // an answer nobody gives). Questions are still asked.
+  void SetQuitting() { m_quitting = true; }
 
  private:
   std::function<QWidget*()> m_parent;
+  bool m_quitting = false;
 };
 
 // Shows the boxes of another message box on the interface thread: a worker's call waits,
