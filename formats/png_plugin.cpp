@@ -220,8 +220,8 @@ int LoadPng(QvpProcess* record, const char* path) {
     // Deflate packs at most 1032 bytes into one: a huge picture needs data behind it. What
     // is compressed is the samples as stored (a white picture may be one bit a pixel), not
     // the rows the transformations make of them.
-    const uint64_t stored = uint64_t(h->width) * h->height * uint64_t(StoredSamples(h->colourType)) *
-                            uint64_t(h->depth) / 8;
+    const uint64_t stored =
+        uint64_t(h->width) * h->height * uint64_t(StoredSamples(h->colourType)) * uint64_t(h->depth) / 8;
     if (h->width > 0x7FFFFFFF || h->height > 0x7FFFFFFF || h->rowBytes > size_t(h->width) * cell ||
         (palette && h->entries == 0) || (!palette && h->channels != 3 && h->channels != 4))
       rc = QVP_ERR_DATA;
@@ -349,6 +349,14 @@ int WritePngChunk(png_structp png, PngIo* io, const char* name, const uint8_t* d
 // Image data from which the rows are compressed in segments on every core.
 constexpr size_t kSegmentedFrom = 2 * SegmentedDeflate::kSegment;
 
+// The segment size for total bytes of rows: equal segments of at most the longest, in a
+// multiple of eight, so that one, two, four or eight cores each get the same share.
+size_t SegmentSize(size_t total) {
+  const size_t longest = SegmentedDeflate::kSegment;
+  const size_t pieces = ((total + longest - 1) / longest + 7) / 8 * 8;
+  return (total + pieces - 1) / pieces;
+}
+
 int SegmentedThreads() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : int(std::min(cores, 8u));
@@ -360,7 +368,7 @@ int SegmentedThreads() {
 int WriteSegmentedRows(png_structp png, PngWriteJob* job) {
   const png_uint_32 w = job->picture->width, h = job->picture->height;
   const size_t bytes = (size_t(w) * size_t(job->depth) + 7) / 8;
-  SegmentedDeflate z(SegmentedThreads());
+  SegmentedDeflate z(SegmentedThreads(), SegmentSize((bytes + 1) * size_t(h)));
   const uint8_t filter = 0;
   const auto flush = [&]() {
     int rc = QVP_OK;

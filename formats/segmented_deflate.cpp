@@ -81,8 +81,10 @@ void CompressAll(std::vector<Piece>& pieces, int threads) {
 
 }  // namespace
 
-SegmentedDeflate::SegmentedDeflate(int threads)
-    : m_threads(std::clamp(threads, 1, 64)), m_batch(size_t(std::clamp(threads, 1, 64)) * 4),
+SegmentedDeflate::SegmentedDeflate(int threads, size_t segment)
+    : m_threads(std::clamp(threads, 1, 64)),
+      m_segment(std::clamp(segment, kMinSegment, kSegment)),
+      m_batch(size_t(std::clamp(threads, 1, 64)) * 4),
       m_adler(uint32_t(adler32(0L, Z_NULL, 0))) {}
 
 bool SegmentedDeflate::Add(const uint8_t* data, size_t n) {
@@ -97,7 +99,7 @@ bool SegmentedDeflate::Add(const uint8_t* data, size_t n) {
   m_adler = uint32_t(adler32_z(m_adler, data, n));
   // A batch is compressed once more than it is pending, so the stream's last segment is
   // never in it.
-  while (m_buf.size() - m_history > m_batch * kSegment)
+  while (m_buf.size() - m_history > m_batch * m_segment)
     if (!Compress(false)) return false;
   return true;
 }
@@ -112,7 +114,7 @@ bool SegmentedDeflate::Finish() {
 
 bool SegmentedDeflate::Compress(bool last) {
   const size_t pending = m_buf.size() - m_history;
-  const size_t count = last ? std::max<size_t>(1, (pending + kSegment - 1) / kSegment) : m_batch;
+  const size_t count = last ? std::max<size_t>(1, (pending + m_segment - 1) / m_segment) : m_batch;
   std::vector<Piece> pieces;
   try {
     pieces.resize(count);
@@ -122,9 +124,9 @@ bool SegmentedDeflate::Compress(bool last) {
   }
   for (size_t i = 0; i < count; ++i) {
     Piece& p = pieces[i];
-    const size_t at = m_history + i * kSegment;
+    const size_t at = m_history + i * m_segment;
     p.data = m_buf.data() + at;
-    p.size = std::min(kSegment, m_buf.size() - at);
+    p.size = std::min(m_segment, m_buf.size() - at);
     p.dictSize = std::min(at, kWindow);
     p.dict = p.data - p.dictSize;
     p.last = last && i + 1 == count;
@@ -148,7 +150,7 @@ bool SegmentedDeflate::Compress(bool last) {
     return false;
   }
   // Keep the last window of what was compressed as the next segment's dictionary.
-  const size_t done = m_history + count * kSegment;
+  const size_t done = m_history + count * m_segment;
   if (!last) {
     const size_t keep = std::min(done, kWindow);
     m_buf.erase(m_buf.begin(), m_buf.begin() + std::ptrdiff_t(done - keep));

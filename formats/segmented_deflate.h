@@ -10,11 +10,13 @@
 
 class SegmentedDeflate {
  public:
-  // Uncompressed bytes per segment.
+  // Uncompressed bytes per segment: at most (the default) and at least.
   static constexpr size_t kSegment = size_t(128) << 10;
+  static constexpr size_t kMinSegment = size_t(32) << 10;
 
-  // threads: how many may compress at once (at least 1).
-  explicit SegmentedDeflate(int threads);
+  // threads: how many may compress at once (at least 1); segment: the bytes of a segment,
+  // within the limits above.
+  explicit SegmentedDeflate(int threads, size_t segment = kSegment);
 
   // Adds data to the stream; whole batches of segments are compressed as they fill. False when
   // zlib fails (then Error() holds its code).
@@ -31,6 +33,7 @@ class SegmentedDeflate {
   bool Compress(bool last);
 
   int m_threads;
+  size_t m_segment;
   size_t m_batch;              // segments compressed together
   std::vector<uint8_t> m_buf;  // the dictionary (up to 32 KiB) and then the pending data
   size_t m_history = 0;        // bytes of m_buf that are dictionary only

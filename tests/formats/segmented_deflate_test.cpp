@@ -28,8 +28,9 @@ std::vector<uint8_t> Rows(size_t n) {
   return v;
 }
 
-std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int threads, size_t piece) {
-  SegmentedDeflate z(threads);
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int threads, size_t piece,
+                              size_t segment = kSeg) {
+  SegmentedDeflate z(threads, segment);
   std::vector<uint8_t> out;
   for (size_t at = 0; at < data.size(); at += piece) {
     EXPECT_TRUE(z.Add(data.data() + at, std::min(piece, data.size() - at)));
@@ -72,6 +73,13 @@ TEST(SegmentedDeflate, ReadsBackTheSameForEveryThreadCountAndFeed) {
     for (int threads : {2, 7})
       for (size_t piece : {size_t(1000), size_t(70001)})
         EXPECT_EQ(Compress(c.data, threads, piece), first) << c.what << ", " << threads << " threads";
+    // Shorter segments (the saver evens them out over the cores) read back the same, and their
+    // bytes too depend on the data and the segment alone.
+    for (size_t segment : {SegmentedDeflate::kMinSegment, size_t(50001)}) {
+      const std::vector<uint8_t> shorter = Compress(c.data, 1, 4096, segment);
+      EXPECT_EQ(Inflate(shorter, c.data.size()), c.data) << c.what << ", segment " << segment;
+      EXPECT_EQ(Compress(c.data, 3, 70001, segment), shorter) << c.what << ", segment " << segment;
+    }
   }
 }
 
