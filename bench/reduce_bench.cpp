@@ -222,7 +222,8 @@ void BM_DirectReduce(benchmark::State& state) {
 }
 
 // A whole palette run of the engine (records, histogram, palette, palettising without dither)
-// on the given number of threads; the same bytes on any of them.
+// on the given number of threads, in the default or the best quality; the same bytes on any
+// number of threads.
 void BM_EngineRun(benchmark::State& state) {
   const Photo* p = LoadPhoto(int(state.range(0)));
   if (!p) return state.SkipWithError("photo corpus or ImageMagick missing");
@@ -241,7 +242,7 @@ void BM_EngineRun(benchmark::State& state) {
   for (auto _ : state) {
     CColRdctEngine engine(nullptr);
     engine.InitForImage(prm, &img, 0);
-    engine.SetRunOptions(RdctRunOptions{0, int(state.range(2))});
+    engine.SetRunOptions(RdctRunOptions{0, int(state.range(2)), int(state.range(3))});
     if (engine.RunNow() != RDCTERR_NONE) return state.SkipWithError("reduction failed");
     benchmark::DoNotOptimize(engine.TakeResult());
   }
@@ -285,8 +286,8 @@ BENCHMARK(BM_Palettise)->Apply([](auto* b) {
                        }) -> ArgNames({"photo", "dither", "fast"});
 BENCHMARK(BM_DirectReduce)->Apply([](auto* b) { Photos(b, {{0, 1, 2}}); }) -> ArgNames({"photo", "dither"});
 BENCHMARK(BM_EngineRun)
-    ->ArgsProduct({{4, kLargePhoto}, {256}, {1, 2}})
-    ->ArgNames({"photo", "colours", "threads"})
+    ->ArgsProduct({{4, kLargePhoto}, {256}, {1, 2}, {RDCT_QUALITY_STANDARD, RDCT_QUALITY_BEST}})
+    ->ArgNames({"photo", "colours", "threads", "quality"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_PeerPngquant)->Apply([](auto* b) {
