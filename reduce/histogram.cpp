@@ -3,7 +3,10 @@
 #include "reduce/histogram.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "reduce/rdct_threads.h"
@@ -12,6 +15,10 @@ namespace {
 
 // Records per sorted run at the least: smaller inputs are sorted as one run.
 constexpr size_t kMinRunLength = 65536;
+
+// Records up to which the runs are sorted through a copy (8 bytes a record, 32 MiB at most);
+// more are sorted in place, as the largest pictures' memory allows.
+constexpr size_t kCopySortLimit = size_t(1) << 22;
 
 // In-place partition of recs by one byte of the colour (American flag sort); bounds receives
 // the 257 part boundaries.
@@ -150,7 +157,93 @@ bool MergeRuns(const PixelRec* recs, const std::vector<MergeRange>& ranges, int 
   return true;
 }
 
+struct FreeRecords {
+  void operator()(PixelRec* p) const { ::operator delete(p); }
+};
+
 }  // namespace
+
+int SortPixelRecordsByCopy(PixelRec* recs, size_t count, int threads, const RdctProgress& progress) {
+  // Raw memory: every record of it is written before it is read.
+  std::unique_ptr<PixelRec, FreeRecords> scratch(
+      static_cast<PixelRec*>(::operator new(std::max<size_t>(count, 1) * sizeof(PixelRec), std::nothrow)));
+  if (!scratch) return RDCT_NOMEM;
+  const size_t shares = count < kMinRunLength ? 1 : size_t(std::clamp(threads, 1, 64));
+  const auto share = [&](size_t t) {
+    return std::pair<size_t, size_t>(count * t / shares, count * (t + 1) / shares);
+  };
+  // Every byte's counts per share at once: they tell which passes are needed and place the
+  // first pass made. Each pass puts a share's records after those of the shares before it, in
+  // order, so every pass is stable and the result is sorted by the whole colour.
+  using Counts = std::array<std::array<size_t, 256>, 4>;
+  std::vector<Counts> counts;
+  std::vector<std::array<size_t, 256>> place;
+  try {
+    counts.resize(shares);
+    place.resize(shares);
+  } catch (const std::bad_alloc&) {
+    return RDCT_NOMEM;
+  }
+  RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
+    for (size_t t = first; t < last; ++t) {
+      Counts& c = counts[t];
+      for (auto& row : c) row.fill(0);
+      const auto [lo, hi] = share(t);
+      for (size_t i = lo; i < hi; ++i) {
+        const uint32_t v = recs[i].Colour();
+        ++c[0][v & 255], ++c[1][(v >> 8) & 255], ++c[2][(v >> 16) & 255], ++c[3][v >> 24];
+      }
+    }
+  });
+  size_t all[4][256] = {};
+  for (const Counts& c : counts)
+    for (int b = 0; b < 4; ++b)
+      for (int d = 0; d < 256; ++d) all[b][d] += c[size_t(b)][size_t(d)];
+  PixelRec* src = recs;
+  PixelRec* dst = scratch.get();
+  bool firstPass = true;
+  for (int b = 0; b < 4; ++b) {
+    if (count == 0 || std::find(all[b], all[b] + 256, count) != all[b] + 256) continue;  // one value
+    const int shift = 8 * b;
+    if (firstPass) {
+      for (size_t t = 0; t < shares; ++t) place[t] = counts[t][size_t(b)];
+    } else {
+      RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
+        for (size_t t = first; t < last; ++t) {
+          place[t].fill(0);
+          const auto [lo, hi] = share(t);
+          for (size_t i = lo; i < hi; ++i) ++place[t][(src[i].Colour() >> shift) & 255];
+        }
+      });
+    }
+    size_t base = 0;
+    for (int d = 0; d < 256; ++d)
+      for (size_t t = 0; t < shares; ++t) {
+        const size_t n = place[t][size_t(d)];
+        place[t][size_t(d)] = base;
+        base += n;
+      }
+    RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
+      for (size_t t = first; t < last; ++t) {
+        auto& next = place[t];
+        const auto [lo, hi] = share(t);
+        for (size_t i = lo; i < hi; ++i) dst[next[(src[i].Colour() >> shift) & 255]++] = src[i];
+      }
+    });
+    std::swap(src, dst);
+    firstPass = false;
+    if (ReportCancelled(progress, 20 + 20 * b)) return RDCT_CANCELLED;
+  }
+  if (src != recs) {
+    RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
+      for (size_t t = first; t < last; ++t) {
+        const auto [lo, hi] = share(t);
+        std::memcpy(recs + lo, src + lo, (hi - lo) * sizeof(PixelRec));
+      }
+    });
+  }
+  return ReportCancelled(progress, 100) ? RDCT_CANCELLED : RDCT_OK;
+}
 
 int SortPixelRecordsInPlace(PixelRec* recs, size_t count, int threads, const RdctProgress& progress) {
   // Parts of equal alpha and blue, as [first, last) ranges in order.
@@ -214,6 +307,23 @@ int SortPixelRecords(const PixelRec* recs, size_t count, std::vector<PixelRec>& 
 
 int SortPixelRecordRuns(PixelRec* recs, size_t count, int threads, std::vector<size_t>& bounds,
                         const RdctProgress& progress) {
+  if (count <= kCopySortLimit) {
+    const int rc = SortPixelRecordsByCopy(recs, count, threads, progress);
+    if (rc != RDCT_NOMEM) {
+      try {
+        bounds.assign({0, count});
+      } catch (const std::bad_alloc&) {
+        return RDCT_NOMEM;
+      }
+      return rc;
+    }
+    // Without the copy's memory: in place, as larger pictures are.
+  }
+  return SortPixelRecordRunsInPlace(recs, count, threads, bounds, progress);
+}
+
+int SortPixelRecordRunsInPlace(PixelRec* recs, size_t count, int threads, std::vector<size_t>& bounds,
+                               const RdctProgress& progress) {
   const size_t runs = std::clamp<size_t>(count / kMinRunLength, 1, size_t(std::max(threads, 1)));
   try {
     bounds.resize(runs + 1);
@@ -242,7 +352,7 @@ int SortPixelRecordRuns(PixelRec* recs, size_t count, int threads, std::vector<s
 
 bool MakeGroupHistogram(const PixelRec* recs, const size_t* bounds, size_t runs, int group, const RGBA* fixed,
                         int fixedCount, std::vector<HistEntry>& hist, int threads) {
-  if (runs == 1)
+  if (runs == 1 && (threads <= 1 || bounds[1] - bounds[0] < kMinRunLength))
     return MakeGroupHistogram(recs + bounds[0], bounds[1] - bounds[0], group, fixed, fixedCount, hist);
   // The colours are cut into ranges at even steps through the longest run; each range of
   // every run is merged on a thread of its own, and the ranges' histograms follow each other in

@@ -21,12 +21,23 @@ int SortPixelRecords(const PixelRec* recs, size_t count, std::vector<PixelRec>& 
 // RDCT_CANCELLED.
 int SortPixelRecordsInPlace(PixelRec* recs, size_t count, int threads = 1, const RdctProgress& progress = {});
 
-// Sorts the records in place as consecutive runs, one per thread (one run below 65536 records
-// a thread), each ascending by colour; bounds receives the runs + 1 boundaries. The
+// Sorts the records ascending by colour through a copy of them (a radix sort over the bytes
+// of the colour that differ, each pass shared by `threads` threads). Progress in percent.
+// Returns RDCT_OK, RDCT_NOMEM (no memory for the copy; the records are as they were) or
+// RDCT_CANCELLED.
+int SortPixelRecordsByCopy(PixelRec* recs, size_t count, int threads = 1, const RdctProgress& progress = {});
+
+// Sorts the records in place as consecutive runs, each ascending by colour; bounds receives the
+// runs + 1 boundaries: up to 4194304 records (and when the memory is there) as one run through
+// a copy, otherwise in place. The
 // histograms made from the runs are the same for any thread count. Progress in percent.
 // Returns RDCT_OK, RDCT_NOMEM or RDCT_CANCELLED.
 int SortPixelRecordRuns(PixelRec* recs, size_t count, int threads, std::vector<size_t>& bounds,
                         const RdctProgress& progress = {});
+// The in-place sort of SortPixelRecordRuns: one run per thread (one run below 65536 records a
+// thread).
+int SortPixelRecordRunsInPlace(PixelRec* recs, size_t count, int threads, std::vector<size_t>& bounds,
+                               const RdctProgress& progress = {});
 
 // The histogram of group g from records sorted as runs (bounds[0 .. runs]), merged by colour
 // (ranges of colours on up to `threads` threads): the same histogram as from one sorted array
