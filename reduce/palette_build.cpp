@@ -14,15 +14,39 @@
 
 namespace {
 
+// The colours written to a range so far, in a small open-addressing table (a range holds at
+// most 256 entries).
+class SeenColours {
+ public:
+  // True when c was added before; adds it otherwise.
+  bool Seen(RGBA c) {
+    const uint32_t v = RgbaToU32(c);
+    for (uint32_t h = (v * 0x9E3779B1u) >> (32 - kBits);; h = (h + 1) & (kSlots - 1)) {
+      if (!m_used[h]) {
+        m_used[h] = true;
+        m_colour[h] = v;
+        return false;
+      }
+      if (m_colour[h] == v) return true;
+    }
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  static constexpr uint32_t kSlots = 1u << kBits;
+  uint32_t m_colour[kSlots];
+  bool m_used[kSlots] = {};
+};
+
 // Writes the representatives of the boxes, in creation order, to entries s + c on, passing
 // over any equal to an entry already written; returns how many entries the range now holds.
 int Collect(const std::vector<ColBox>& boxes, RGBA* range, int c, int n) {
+  SeenColours seen;
+  for (int j = 0; j < c; ++j) seen.Seen(range[j]);
   int i = c;
   for (const ColBox& box : boxes) {
     if (i >= n) break;
-    bool seen = false;
-    for (int j = 0; j < i && !seen; ++j) seen = range[j] == box.rep;
-    if (!seen) range[i++] = box.rep;
+    if (!seen.Seen(box.rep)) range[i++] = box.rep;
   }
   return i;
 }
