@@ -480,7 +480,7 @@ const ReduceOption kOptions[] = {
    .defaultText = "standard",
    .help = "best: the palette is built, refined and applied in an RGB space with a slight curve, where "
            "flat areas weigh up to 16 times texture (banding shows there), and refinement is always on "
-           "(--refine-iterations sets its cap; without it 12 iterations up to 64 colours, 6 from 256), "
+           "(--refine-iterations sets its cap; without it 12 iterations up to 64 colours, 5 from 256), "
            "and error diffusion passes on less of the error at edges and in texture (with diffusion at "
            "128 colours or fewer the palette is built in the default lightness space with every colour of "
            "the same weight, so that it spans the picture's colours); the colour-space and priority "

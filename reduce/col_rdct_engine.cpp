@@ -242,7 +242,7 @@ BestSpace BestSpaceFor(int colours, bool diffusion) {
   const double bits = std::log2(double(std::max(colours, 1)));
   const double t = std::clamp((bits - 4.0) / 2.0, 0.0, 1.0);
   const double u = std::clamp((bits - 6.0) / 2.0, 0.0, 1.0);
-  const int iterations = int(std::lround(kDefaultRefineIterations - (kDefaultRefineIterations - 6) * u));
+  const int iterations = int(std::lround(kDefaultRefineIterations - (kDefaultRefineIterations - 5) * u));
   return BestSpace{1.2 - 0.1 * t, 1.0 + 0.15 * t, float(0.75 - 0.25 * u), iterations, diffusion && colours <= 128};
 }
 

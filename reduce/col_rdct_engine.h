@@ -67,9 +67,9 @@ enum RdctNotify : int {
 // the counts between go from one to the other in proportion to log2 n.
 //
 // And the refinement's cap when none is given: each iteration costs a pass over every colour,
-// and with many entries the palette settles sooner (at 256 colours iterations 7 to 12 together
-// lower the error of a photograph by 0.6 % or less), so 64 colours or fewer take 12 iterations,
-// 256 or more 6, and the counts between go from one to the other in proportion to log2 n.
+// and with many entries the palette settles sooner (at 256 colours iterations 6 to 12 together
+// lower the error of a photograph by under 1 %), so 64 colours or fewer take 12 iterations,
+// 256 or more 5, and the counts between go from one to the other in proportion to log2 n.
 //
 // With error diffusion at 128 colours or fewer the palette is not built in the curved space at
 // all (`lightness`): the pixels' mixes, not the entries alone, make the picture there, so the
