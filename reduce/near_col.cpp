@@ -86,6 +86,12 @@ CNearSearch::CNearSearch(const PalTable& table, Mode mode) : m_table(table), m_m
         return a.v[0] < b.v[0] || (a.v[0] == b.v[0] && a.index < b.index);
       });
       for (size_t k = 0; k < sorted.size(); ++k) m_posOf[sorted[k].index] = uint8_t(k);
+      for (int i = start; i < end; ++i) {
+        float nearest = FLT_MAX;
+        for (int j = start; j < end; ++j)
+          if (j != i) nearest = std::min(nearest, Dist(table.aVec[i], table.aVec[j]));
+        m_alone[i] = nearest == FLT_MAX ? 0.0f : nearest / 4.0f * 0.999f;
+      }
       m_exactKey[g].assign(kExactSlots, 0);
       m_exactIdx[g].assign(kExactSlots, -1);
       for (int i = start; i < end; ++i) {  // ascending: the first of equal colours stays
@@ -138,6 +144,9 @@ int CNearSearch::FindFast(RGBA colour, int group, int hint) const {
   if (hint >= range.m_nStart && hint < range.m_nStart + range.m_nCount && hint < 256) {
     best = Dist(q, m_table.aVec[hint]);
     result = hint;
+    // Nearer than half the distance from the hint to any other entry: every other entry is
+    // farther (triangle inequality).
+    if (best < m_alone[hint]) return hint;
   }
   // Distances are sums of non-negative single-precision terms, so a partial sum, and in
   // particular the luminance term alone, never exceeds the full sum. Walking outward from

@@ -3,8 +3,9 @@
 // The result is fixed: the lowest index whose entry equals the colour in all four bytes, else
 // the lowest index of smallest squared distance (single precision, components in order)
 // between the colour's vector and the entry's stored vector. The fast search reaches the same
-// index through an exact-colour table, a walk outward from the colour's luminance over the
-// entries sorted by luminance with exact pruning, partial sums and a small cache. The plain
+// index through an exact-colour table, the hint when the colour lies nearer to it than half its
+// distance to any other entry, a walk outward from the colour's luminance over the entries
+// sorted by luminance with exact pruning, partial sums and a small cache. The plain
 // linear search with the bucket cache of 65536 x 32 slots is kept as the yardstick.
 #pragma once
 
@@ -86,5 +87,8 @@ class CNearSearch {
   uint8_t m_posOf[256] = {};  // position of each entry within its group's sorted list
   std::vector<uint32_t> m_exactKey[kGroupCount];
   std::vector<int16_t> m_exactIdx[kGroupCount];
+  // Per entry, a quarter of the squared distance to the nearest other entry of its range (less
+  // a margin for rounding): a colour nearer than that to an entry has no other candidate.
+  float m_alone[256] = {};
   std::vector<CacheSlot> m_cache;
 };
