@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "reduce/radix_passes.h"
 #include "reduce/rdct_threads.h"
 
 namespace {
@@ -51,64 +52,17 @@ void RadixSort(Keyed* a, Keyed* tmp, size_t n, int threads) {
     return;
   }
   const size_t shares = n < kParallelCount ? 1 : size_t(std::clamp(threads, 1, 64));
-  const auto share = [&](size_t t) {
-    return std::pair<size_t, size_t>(n * t / shares, n * (t + 1) / shares);
-  };
-  // Every byte's counts at once, per share: they decide which passes are needed, and give the
-  // places of the first pass made.
-  std::vector<std::array<std::array<size_t, 256>, 8>> counts(shares);
-  RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
-    for (size_t t = first; t < last; ++t) {
-      auto& c = counts[t];
-      for (auto& row : c) row.fill(0);
-      const auto [lo, hi] = share(t);
-      for (size_t i = lo; i < hi; ++i)
-        for (int p = 4; p < 8; ++p) ++c[size_t(p)][(a[i].key >> (8 * p)) & 255];
-    }
-  });
-  size_t all[8][256] = {};
-  for (size_t t = 0; t < shares; ++t)
-    for (int p = 0; p < 8; ++p)
-      for (int d = 0; d < 256; ++d) all[p][d] += counts[t][size_t(p)][size_t(d)];
-  std::vector<std::array<size_t, 256>> place(shares);
-  bool firstPass = true;
+  // The upper halves' four bytes, counted at once; passes whose byte is the same throughout
+  // are left out.
+  RadixPasses passes(n, shares, 4);
+  const auto byteOf = [](const Keyed& k, int b) { return size_t((k.key >> (32 + 8 * b)) & 255); };
+  passes.CountAll(a, byteOf);
   Keyed* src = a;
   Keyed* dst = tmp;
-  for (int p = 4; p < 8; ++p) {
-    const int shift = 8 * p;
-    if (std::find(all[p], all[p] + 256, n) != all[p] + 256) continue;
-    if (shares == 1) {
-      size_t base = 0;
-      for (int d = 0; d < 256; ++d) place[0][size_t(d)] = base, base += all[p][d];
-    } else {
-      if (firstPass) {
-        for (size_t t = 0; t < shares; ++t) place[t] = counts[t][size_t(p)];
-      } else {
-        RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
-          for (size_t t = first; t < last; ++t) {
-            place[t].fill(0);
-            const auto [lo, hi] = share(t);
-            for (size_t i = lo; i < hi; ++i) ++place[t][(src[i].key >> shift) & 255];
-          }
-        });
-      }
-      size_t base = 0;
-      for (int d = 0; d < 256; ++d)
-        for (size_t t = 0; t < shares; ++t) {
-          const size_t c = place[t][size_t(d)];
-          place[t][size_t(d)] = base;
-          base += c;
-        }
-    }
-    RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
-      for (size_t t = first; t < last; ++t) {
-        const auto [lo, hi] = share(t);
-        auto& next = place[t];
-        for (size_t i = lo; i < hi; ++i) dst[next[(src[i].key >> shift) & 255]++] = src[i];
-      }
-    });
+  for (int b = 0; b < 4; ++b) {
+    if (passes.Constant(b)) continue;
+    passes.Pass(src, dst, b, byteOf);
     std::swap(src, dst);
-    firstPass = false;
   }
   if (src != a) std::memcpy(a, src, n * sizeof(Keyed));
   const auto byKey = [](const Keyed& x, const Keyed& y) { return x.key < y.key; };

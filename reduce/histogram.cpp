@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "reduce/radix_passes.h"
 #include "reduce/rdct_threads.h"
 
 namespace {
@@ -169,75 +170,28 @@ int SortPixelRecordsByCopy(PixelRec* recs, size_t count, int threads, const Rdct
       static_cast<PixelRec*>(::operator new(std::max<size_t>(count, 1) * sizeof(PixelRec), std::nothrow)));
   if (!scratch) return RDCT_NOMEM;
   const size_t shares = count < kMinRunLength ? 1 : size_t(std::clamp(threads, 1, 64));
-  const auto share = [&](size_t t) {
-    return std::pair<size_t, size_t>(count * t / shares, count * (t + 1) / shares);
-  };
-  // Every byte's counts per share at once: they tell which passes are needed and place the
-  // first pass made. Each pass puts a share's records after those of the shares before it, in
-  // order, so every pass is stable and the result is sorted by the whole colour.
-  using Counts = std::array<std::array<size_t, 256>, 4>;
-  std::vector<Counts> counts;
-  std::vector<std::array<size_t, 256>> place;
+  // Every byte of the colour counted at once; passes whose byte is the same in every record
+  // (alpha, mostly) are left out.
+  std::unique_ptr<RadixPasses> passes;
   try {
-    counts.resize(shares);
-    place.resize(shares);
+    passes = std::make_unique<RadixPasses>(count, shares, 4);
   } catch (const std::bad_alloc&) {
     return RDCT_NOMEM;
   }
-  RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
-    for (size_t t = first; t < last; ++t) {
-      Counts& c = counts[t];
-      for (auto& row : c) row.fill(0);
-      const auto [lo, hi] = share(t);
-      for (size_t i = lo; i < hi; ++i) {
-        const uint32_t v = recs[i].Colour();
-        ++c[0][v & 255], ++c[1][(v >> 8) & 255], ++c[2][(v >> 16) & 255], ++c[3][v >> 24];
-      }
-    }
-  });
-  size_t all[4][256] = {};
-  for (const Counts& c : counts)
-    for (int b = 0; b < 4; ++b)
-      for (int d = 0; d < 256; ++d) all[b][d] += c[size_t(b)][size_t(d)];
+  const auto byteOf = [](const PixelRec& r, int b) { return size_t((r.Colour() >> (8 * b)) & 255); };
+  passes->CountAll(recs, byteOf);
   PixelRec* src = recs;
   PixelRec* dst = scratch.get();
-  bool firstPass = true;
   for (int b = 0; b < 4; ++b) {
-    if (count == 0 || std::find(all[b], all[b] + 256, count) != all[b] + 256) continue;  // one value
-    const int shift = 8 * b;
-    if (firstPass) {
-      for (size_t t = 0; t < shares; ++t) place[t] = counts[t][size_t(b)];
-    } else {
-      RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
-        for (size_t t = first; t < last; ++t) {
-          place[t].fill(0);
-          const auto [lo, hi] = share(t);
-          for (size_t i = lo; i < hi; ++i) ++place[t][(src[i].Colour() >> shift) & 255];
-        }
-      });
-    }
-    size_t base = 0;
-    for (int d = 0; d < 256; ++d)
-      for (size_t t = 0; t < shares; ++t) {
-        const size_t n = place[t][size_t(d)];
-        place[t][size_t(d)] = base;
-        base += n;
-      }
-    RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
-      for (size_t t = first; t < last; ++t) {
-        auto& next = place[t];
-        const auto [lo, hi] = share(t);
-        for (size_t i = lo; i < hi; ++i) dst[next[(src[i].Colour() >> shift) & 255]++] = src[i];
-      }
-    });
+    if (passes->Constant(b)) continue;
+    passes->Pass(src, dst, b, byteOf);
     std::swap(src, dst);
-    firstPass = false;
     if (ReportCancelled(progress, 20 + 20 * b)) return RDCT_CANCELLED;
   }
   if (src != recs) {
     RunBlocks(shares, int(shares), 1, [&](size_t first, size_t last, int) {
       for (size_t t = first; t < last; ++t) {
-        const auto [lo, hi] = share(t);
+        const auto [lo, hi] = passes->Share(t);
         std::memcpy(recs + lo, src + lo, (hi - lo) * sizeof(PixelRec));
       }
     });
