@@ -471,7 +471,9 @@ bool Runner::StageRefused(int type) {
 // Decides, before any file is converted, which outputs may not be written: one that would
 // land on an input of the run (unless it replaces its own input and the user asked for that),
 // on the settings file, the list or the log, or on a name an earlier input already maps to.
-// Deciding in file order up front keeps the outcome the same however many files run at once.
+// The side files a saver writes beside an output (an export's palette and tile map) count as
+// outputs of their file. Deciding in file order up front keeps the outcome the same however
+// many files run at once.
 void Runner::PlanOutputs() {
   m_refused.clear();
   if (m_prm.m_nType == CNVCMD_COL_RDCT_COM_PAL_MAKE) return;
@@ -486,27 +488,31 @@ void Runner::PlanOutputs() {
   std::map<std::string, size_t> claimed;
   for (size_t i = 0; i < m_files.size(); ++i) {
     const std::string& rel = m_files[i];
-    const std::string outPath = JoinPath(m_prm.m_strOutFolder, OutputRel(rel));
-    const auto [first, fresh] = claimed.emplace(outPath, i);
-    if (!fresh) {
-      m_refused[rel] =
-          "保存先が先に読み込んだファイルの保存先と同じため保存しません \"" + m_files[first->second] + "\"";
-      continue;
+    std::vector<std::string> paths = {JoinPath(m_prm.m_strOutFolder, OutputRel(rel))};
+    for (std::string& side : m_mng.SaverSideFiles(m_prm.m_nOutFltrID, paths[0])) paths.push_back(std::move(side));
+    std::string refusal;
+    for (size_t k = 0; k < paths.size() && refusal.empty(); ++k) {
+      const auto [first, fresh] = claimed.emplace(paths[k], i);
+      if (!fresh && first->second != i)
+        refusal = "保存先が先に読み込んだファイルの保存先と同じため保存しません \"" + m_files[first->second] + "\"";
     }
-    const std::optional<FileId> id = IdOf(outPath);
-    if (!id) continue;
-    if (std::find(guarded.begin(), guarded.end(), *id) != guarded.end()) {
-      m_refused[rel] = "保存先が一括変換の設定ファイルかログファイルと同じため保存しません";
-      continue;
+    for (size_t k = 0; k < paths.size() && refusal.empty(); ++k) {
+      const std::optional<FileId> id = IdOf(paths[k]);
+      if (!id) continue;
+      if (std::find(guarded.begin(), guarded.end(), *id) != guarded.end()) {
+        refusal = "保存先が一括変換の設定ファイルかログファイルと同じため保存しません";
+        break;
+      }
+      const auto input = inputs.find(*id);
+      if (input == inputs.end()) continue;
+      if (input->second != i || k > 0)
+        refusal = "保存先が別の読込ファイルと同じため保存しません \"" + m_files[input->second] + "\"";
+      else if (!m_opt.replaceInputs)
+        refusal =
+            "保存先が読込ファイルと同じため保存しません（読込ファイルを置き換えるには置き換えを指定してください"
+            "）";
     }
-    const auto input = inputs.find(*id);
-    if (input == inputs.end()) continue;
-    if (input->second != i)
-      m_refused[rel] = "保存先が別の読込ファイルと同じため保存しません \"" + m_files[input->second] + "\"";
-    else if (!m_opt.replaceInputs)
-      m_refused[rel] =
-          "保存先が読込ファイルと同じため保存しません（読込ファイルを置き換えるには置き換えを指定してください"
-          "）";
+    if (!refusal.empty()) m_refused[rel] = std::move(refusal);
   }
 }
 

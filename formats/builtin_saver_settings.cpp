@@ -136,3 +136,12 @@ uint32_t BuiltinSaverKeptCaps(int32_t saverId, const CProfile* profile, uint32_t
   }
   return keepsAlpha ? saverCaps : saverCaps & ~uint32_t(IMGCAP_ALPHA);
 }
+
+std::vector<std::string> BuiltinSaverSideFiles(int32_t saverId, const CProfile* profile, const std::string& target) {
+  if (saverId != kExportSaverId && saverId != kExportBinSaverId) return {};
+  const BuiltinSaverSettings* table = FindBuiltinSaverSettings(saverId);
+  if (!table) return {};
+  ExportSettings s{};
+  for (const auto& k : kExportSettingKeys) s.*k.field = Current(profile, *table, k.key);
+  return ExportSideFiles(target, s);
+}

@@ -42,3 +42,7 @@ const BuiltinSaverSettings* FindBuiltinSaverSettings(int32_t saverId);
 // TIFF for a palette image).
 uint32_t BuiltinSaverKeptCaps(int32_t saverId, const CProfile* profile, uint32_t modelCaps,
                               uint32_t saverCaps);
+
+// The files beside `target` that a built-in saver may write with the profile's settings (the
+// defaults without a profile): the export saver's side files; none for the other savers.
+std::vector<std::string> BuiltinSaverSideFiles(int32_t saverId, const CProfile* profile, const std::string& target);

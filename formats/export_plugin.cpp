@@ -99,6 +99,15 @@ std::vector<uint8_t> Palettes(const Picture& p, const ExportSettings& s) {
   return out;
 }
 
+// The name of a side file: the target without its extension, then `ending`.
+std::string SideFile(const std::string& target, const char* ending) {
+  const std::string ext = paths::ExtensionOf(target.substr(target.find_last_of('/') + 1));
+  return (ext.empty() ? target : target.substr(0, target.size() - ext.size() - 1)) + ending;
+}
+
+constexpr char kMapEnding[] = ".map.bin";
+constexpr char kPaletteEnding[] = ".pal.bin";
+
 bool WriteBytes(const char* path, const std::string& bytes) {
   codec::CFile f(path, "wb");
   if (!f) return false;
@@ -194,11 +203,20 @@ int ExportSave(QvpProcess* record, const char* path, const std::string& target, 
   // Side files beside the target: "<name>.map.bin" and "<name>.pal.bin".
   const bool sides = !map.empty() || !palette.empty();
   if (sides && !companions) return QVP_ERR_PARAM;
-  const std::string stem = target.substr(0, target.size() - name.size()) + title;
-  if (!map.empty() && !companions->Add(stem + ".map.bin", map)) return QVP_ERR_FILE;
-  if (!palette.empty() && !companions->Add(stem + ".pal.bin", palette)) return QVP_ERR_FILE;
+  if (!map.empty() && !companions->Add(SideFile(target, kMapEnding), map)) return QVP_ERR_FILE;
+  if (!palette.empty() && !companions->Add(SideFile(target, kPaletteEnding), palette)) return QVP_ERR_FILE;
   if (!WriteBytes(path, std::string(data.begin(), data.end()))) return QVP_ERR_FILE;
   return codec::Cancelled(record, 100) ? QVP_ERR_CANCEL : QVP_OK;
+}
+
+std::vector<std::string> ExportSideFiles(const std::string& target, const ExportSettings& s) {
+  const std::string ext = Lower(paths::ExtensionOf(target.substr(target.find_last_of('/') + 1)));
+  const int format = s.format == kAuto ? kRaw : s.format;
+  if (ext == "c" || ext == "h" || format == kLvgl9 || format == kLvgl8 || s.output == 1) return {};
+  std::vector<std::string> sides;
+  if (format == kTiles) sides.push_back(SideFile(target, kMapEnding));
+  sides.push_back(SideFile(target, kPaletteEnding));
+  return sides;
 }
 
 namespace {

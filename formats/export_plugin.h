@@ -6,6 +6,9 @@
 #include "formats/builtin_plugin.h"
 #include "formats/codec_common.h"
 
+#include <string>
+#include <vector>
+
 class SaveCompanions;
 
 extern const BuiltinPluginDesc kExportPlugin;
@@ -51,6 +54,12 @@ inline constexpr const char* kExportValueNames[] = {
     "linear4|linear8|planar2|planar4",
     "off|on",
 };
+
+// The side files an export to `target` may write with `settings`, beside it: "<name>.map.bin"
+// (the map of tiles) and "<name>.pal.bin" (the palettes of a palette image). None for C
+// source, LVGL descriptors or one file with a header. A palette is only written for a palette
+// image, so this names what a save may write, before the image is known.
+std::vector<std::string> ExportSideFiles(const std::string& target, const ExportSettings& settings);
 
 // Saves the record's picture with the given settings. `target` is the file the user named
 // (the symbol name and the side files come from it); `path` is where the main output goes;

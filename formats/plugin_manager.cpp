@@ -193,6 +193,14 @@ uint32_t CPluginMng::SaverKeptCaps(int processIndex, uint32_t modelCaps) const {
                               process.m_caps);
 }
 
+std::vector<std::string> CPluginMng::SaverSideFiles(int processIndex, const std::string& target) const {
+  const ProcessRef ref = GetProcess(processIndex);
+  if (!ref || ref.process->m_kind != QVP_KIND_SAVE || ref.plugin->m_type != CPlugin::kBuiltin) return {};
+  const auto* host = static_cast<const BuiltinHost*>(ref.plugin->m_module);
+  const auto& process = static_cast<const CPiPrcQvp&>(*ref.process);
+  return BuiltinSaverSideFiles(process.m_host.record.id, host ? host->profile : nullptr, target);
+}
+
 bool CPluginMng::SaveLossText(const CImgInf& model, int processIndex, std::string& text) const {
   const ProcessRef ref = GetProcess(processIndex);
   if (!ref || ref.process->m_kind != QVP_KIND_SAVE) return false;

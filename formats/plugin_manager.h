@@ -62,6 +62,9 @@ class CPluginMng : public IImageIo {
   // What a saver keeps of a content with capability word `modelCaps`: its caps, less what its
   // current settings drop (a built-in saver that writes no transparency with them).
   uint32_t SaverKeptCaps(int processIndex, uint32_t modelCaps) const;
+  // The files beside `target` that a saver may write besides it with its current settings
+  // (a built-in export's side files); none for the others.
+  std::vector<std::string> SaverSideFiles(int processIndex, const std::string& target) const;
   bool SaveLossText(const CImgInf& model, int processIndex, std::string& text) const;
   // Shows the path and the code's message; a file failure with a known cause other than damage
   // (a full disk, a missing folder, a permission, ...) and a picture beyond the image budget

@@ -171,6 +171,44 @@ TEST(FileSafety, BatchOutputsNeverLandOnTheRunsOwnFiles) {
   EXPECT_EQ(Snapshot(s.dir / "out").size(), 1u);
 }
 
+// The side files of an export (the palette beside a .bin) are outputs of their file: one that
+// would land on another file's output refuses its file in file order, however many run at
+// once, instead of silently replacing the other. Without side files both are written.
+TEST(FileSafety, ExportSideFilesNeverReplaceAnotherOutput) {
+  const struct {
+    const char* name;
+    const char* saverSettings;  // the batch file's output plug-in settings
+    int status;
+    int refused;
+    std::vector<std::string> outputs;
+  } cases[] = {
+      // "a.pal.png" comes first and writes a.pal.bin, where a.png's palette would go.
+      {"palette beside the image", "", 1, 1, {"a.pal.bin", "a.pal.pal.bin"}},
+      {"one file with a header", "Output=1\n", 0, 0, {"a.bin", "a.pal.bin"}},
+  };
+  for (const auto& c : cases) {
+    BatchFolder s;
+    s.Image("a.png", 12, 10, 1);
+    s.Image("a.pal.png", 12, 10, 2);
+    const std::string bcs = s.Bcs(CNVCMD_COL_RDCT, "*.bin", 4);
+    if (*c.saverSettings) {
+      auto bytes = ReadFile(bcs);
+      const std::string add = std::string("[BatchConvertSettings\\OutputPluginSettings]\n") + c.saverSettings;
+      bytes.insert(bytes.end(), add.begin(), add.end());
+      testutil::WriteFile(bcs, bytes);
+    }
+    const testutil::CliRun r = testutil::RunCli("batch " + Quote(bcs) + " --jobs 2");
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+    EXPECT_EQ(Count(r.out, "[エラー]"), c.refused) << c.name << "\n" << r.out;
+    if (c.refused) {
+      EXPECT_NE(r.out.find("\"a.pal.png\""), std::string::npos) << c.name << "\n" << r.out;
+    }
+    std::vector<std::string> written;
+    for (const auto& [name, bytes] : Snapshot(s.dir / "out")) written.push_back(name);
+    EXPECT_EQ(written, c.outputs) << c.name << "\n" << r.out;
+  }
+}
+
 // The log may not be an input of the run or the settings file: the run stops before anything
 // is written. An output may not land on the settings file either.
 TEST(FileSafety, TheLogAndTheSettingsFileAreNeverOverwritten) {
