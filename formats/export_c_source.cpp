@@ -54,9 +54,9 @@ bool BuildLvgl(const Picture& picture, int version, int format, int bits, LvglIm
   const bool v9 = version == 9;
   const int maxSide = v9 ? 65535 : 2047;
   if (picture.width > maxSide || picture.height > maxSide) {
-    error = "LVGL v" + std::to_string(version) + " images are at most " + std::to_string(maxSide) +
-            " pixels wide and high; this image is " + std::to_string(picture.width) + " x " +
-            std::to_string(picture.height);
+    error = "LVGL v" + std::to_string(version) + " の画像は幅と高さが " + std::to_string(maxSide) +
+            " ピクセルまでです。この画像は " + std::to_string(picture.width) + " x " +
+            std::to_string(picture.height) + " です";
     return false;
   }
   if (format == kLvglAuto)
@@ -73,13 +73,13 @@ bool BuildLvgl(const Picture& picture, int version, int format, int bits, LvglIm
   switch (format) {
     case kLvglIndexed: {
       if (!picture.indexed) {
-        error = "an indexed LVGL format needs a palette image; this image has direct colours";
+        error = "インデックスの LVGL 形式にはパレット画像が必要です。この画像はダイレクトカラーです";
         return false;
       }
       if (bits == 0) bits = FewestBits(picture.entries);
       if (picture.entries > (1 << bits) || picture.MaxIndex() >= (1 << bits)) {
-        error = "the palette has " + std::to_string(picture.entries) + " colours; " + std::to_string(bits) +
-                "-bit indices hold at most " + std::to_string(1 << bits);
+        error = "パレットが " + std::to_string(picture.entries) + " 色あります。" + std::to_string(bits) +
+                " ビットのインデックスで表せるのは " + std::to_string(1 << bits) + " 色までです";
         return false;
       }
       out.cf = v9 ? "LV_COLOR_FORMAT_I" + std::to_string(bits)
@@ -115,7 +115,7 @@ bool BuildLvgl(const Picture& picture, int version, int format, int bits, LvglIm
       return true;
     default: break;
   }
-  error = "unknown LVGL colour format " + std::to_string(format);
+  error = "LVGL の色形式 " + std::to_string(format) + " は扱えません";
   return false;
 }
 

@@ -130,9 +130,9 @@ int ExportSave(QvpProcess* record, const char* path, const std::string& target, 
   int format = s.format;
   if (format == kAuto) format = cText ? kPlainC : kRaw;
   if (!cText && (format == kLvgl9 || format == kLvgl8))
-    return Refuse(record, target, "LVGL image descriptors are C source: save them as .c or .h");
+    return Refuse(record, target, "LVGL の画像記述子は C のソースです。拡張子 .c か .h で保存してください");
   if (s.bits != 0 && s.bits != 1 && s.bits != 2 && s.bits != 4 && s.bits != 8)
-    return Refuse(record, target, "indices take 1, 2, 4 or 8 bits, not " + std::to_string(s.bits));
+    return Refuse(record, target, "インデックスのビット数は 1, 2, 4, 8 のいずれかです（指定は " + std::to_string(s.bits) + "）");
   const std::string symbol = SymbolName(title);
   const std::string comment =
       name + ": " + std::to_string(p.width) + " x " + std::to_string(p.height) + ", written by Quovo";
@@ -167,8 +167,8 @@ int ExportSave(QvpProcess* record, const char* path, const std::string& target, 
     const int bits = s.bits ? s.bits : FewestBits(p.entries);
     if (p.entries > (1 << bits) || p.MaxIndex() >= (1 << bits))
       return Refuse(record, target,
-                    "the palette has " + std::to_string(p.entries) + " colours; " + std::to_string(bits) +
-                        "-bit indices hold at most " + std::to_string(1 << bits));
+                    "パレットが " + std::to_string(p.entries) + " 色あります。" + std::to_string(bits) +
+                        " ビットのインデックスで表せるのは " + std::to_string(1 << bits) + " 色までです");
     data = PackIndices(p, bits, s.bitOrder != 0);
     header.bits = bits;
     header.flags = s.bitOrder != 0 && bits < 8 ? 1 : 0;
@@ -194,7 +194,7 @@ int ExportSave(QvpProcess* record, const char* path, const std::string& target, 
 
   const std::vector<uint8_t> palette = Palettes(p, s);
   if (p.width > 65535 || p.height > 65535)
-    return Refuse(record, target, "the binary header holds sizes up to 65535 pixels");
+    return Refuse(record, target, "バイナリのヘッダーに書ける幅と高さは 65535 ピクセルまでです");
   if (s.output == 1) {
     const std::vector<uint8_t> all = BinContainer(header, data, map, palette);
     if (!WriteBytes(path, std::string(all.begin(), all.end()))) return QVP_ERR_FILE;

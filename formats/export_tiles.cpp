@@ -54,12 +54,12 @@ Tile Flipped(const Tile& t, bool h, bool v) {
 bool BuildTiles(const Picture& picture, int layout, bool mirrors, TileSet& out, std::string& error) {
   out = TileSet{};
   if (!picture.indexed) {
-    error = "tiles need a palette image; this image has direct colours";
+    error = "タイルにはパレット画像が必要です。この画像はダイレクトカラーです";
     return false;
   }
   if (picture.width % 8 != 0 || picture.height % 8 != 0 || picture.width == 0 || picture.height == 0) {
-    error = "tiles need a width and a height that are multiples of 8; this image is " +
-            std::to_string(picture.width) + " x " + std::to_string(picture.height);
+    error = "タイルには幅と高さが 8 の倍数の画像が必要です。この画像は " + std::to_string(picture.width) + " x " +
+            std::to_string(picture.height) + " です";
     return false;
   }
   const int bits = TileBits(layout);
@@ -74,18 +74,17 @@ bool BuildTiles(const Picture& picture, int layout, bool mirrors, TileSet& out, 
           const int index = picture.Index(tx * 8 + x, ty * 8 + y);
           const int group = bits == 8 ? 0 : index >> bits;
           if (palette >= 0 && group != palette) {
-            error = "the tile at (" + std::to_string(tx * 8) + ", " + std::to_string(ty * 8) +
-                    ") uses colours of palettes " + std::to_string(palette) + " and " +
-                    std::to_string(group) + " (groups of " + std::to_string(1 << bits) +
-                    " entries); a tile takes one palette";
+            error = "(" + std::to_string(tx * 8) + ", " + std::to_string(ty * 8) + ") のタイルがパレット " +
+                    std::to_string(palette) + " と " + std::to_string(group) + " (" + std::to_string(1 << bits) +
+                    " 色ずつの組) の色を使っています。1 つのタイルが使えるパレットは 1 つです";
             return false;
           }
           palette = group;
           t[size_t(y * 8 + x)] = uint8_t(index & local);
         }
       if (palette >= kMaxTilePalettes) {
-        error = "the tile at (" + std::to_string(tx * 8) + ", " + std::to_string(ty * 8) + ") uses palette " +
-                std::to_string(palette) + "; a tile map holds palettes 0..15";
+        error = "(" + std::to_string(tx * 8) + ", " + std::to_string(ty * 8) + ") のタイルがパレット " +
+                std::to_string(palette) + " を使っています。タイルマップに書けるのはパレット 0～15 です";
         return false;
       }
       uint16_t entry = 0;
@@ -93,7 +92,7 @@ bool BuildTiles(const Picture& picture, int layout, bool mirrors, TileSet& out, 
         entry = it->second;
       } else {
         if (out.tiles.size() >= size_t(kMaxTiles)) {
-          error = "the image needs more than 1024 different tiles";
+          error = "異なるタイルが 1024 個を超えます";
           return false;
         }
         const uint16_t number = uint16_t(out.tiles.size());

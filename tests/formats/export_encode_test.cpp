@@ -164,17 +164,17 @@ TEST(ExportTiles, RefusesWhatTilesCannotHold) {
   std::string error;
   TileSet set;
   EXPECT_FALSE(BuildTiles(Indexed(12, 8, Bytes(96, 0), 2), kLinear4, true, set, error));
-  EXPECT_NE(error.find("multiples of 8"), std::string::npos) << error;
+  EXPECT_NE(error.find("8 の倍数"), std::string::npos) << error;
   Bytes mixed(64, 0);
   mixed[63] = 17;  // group 1 in a tile of group 0
   EXPECT_FALSE(BuildTiles(Indexed(8, 8, mixed, 32), kLinear4, true, set, error));
-  EXPECT_NE(error.find("palettes 0 and 1"), std::string::npos) << error;
+  EXPECT_NE(error.find("パレット 0 と 1"), std::string::npos) << error;
   EXPECT_FALSE(BuildTiles(Indexed(8, 8, Bytes(64, 70), 71), kPlanar2, true, set, error));  // group 17
-  EXPECT_NE(error.find("palettes 0..15"), std::string::npos) << error;
+  EXPECT_NE(error.find("パレット 0～15"), std::string::npos) << error;
   Picture direct = Indexed(8, 8, Bytes(64 * 4, 0), 0);
   direct.indexed = false;
   EXPECT_FALSE(BuildTiles(direct, kLinear8, true, set, error));
-  EXPECT_NE(error.find("direct colours"), std::string::npos) << error;
+  EXPECT_NE(error.find("ダイレクトカラー"), std::string::npos) << error;
   // 1025 different tiles at 8 bits: one column of tiles each with its own first pixel value.
   Bytes many(size_t(8 * 8 * 1025), 0);
   for (int t = 0; t < 1025; ++t) {

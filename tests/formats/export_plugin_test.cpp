@@ -434,14 +434,14 @@ TEST_F(ExportSaver, RefusesWhatTheTargetCannotHoldAndWritesNothing) {
     int w, h;
     const char* says;
   } cases[] = {
-      {"a.c", {{"Bits", 2}}, false, 8, 8, "2-bit indices hold at most 4"},
-      {"b.bin", {{"Bits", 1}}, false, 8, 8, "1-bit indices hold at most 2"},
-      {"c.c", {{"Format", 1}, {"LvglFormat", 1}}, true, 8, 8, "needs a palette image"},
-      {"d.bin", {{"Format", 5}}, false, 12, 8, "multiples of 8"},
-      {"e.bin", {{"Format", 5}}, true, 8, 8, "direct colours"},
-      {"f.bin", {{"Format", 1}}, false, 8, 8, "save them as .c or .h"},
-      {"g.c", {{"Format", 2}}, false, 2048, 1, "at most 2047"},
-      {"h.bin", {{"Bits", 3}}, false, 8, 8, "1, 2, 4 or 8 bits"},
+      {"a.c", {{"Bits", 2}}, false, 8, 8, "2 ビットのインデックスで表せるのは 4 色まで"},
+      {"b.bin", {{"Bits", 1}}, false, 8, 8, "1 ビットのインデックスで表せるのは 2 色まで"},
+      {"c.c", {{"Format", 1}, {"LvglFormat", 1}}, true, 8, 8, "パレット画像が必要です"},
+      {"d.bin", {{"Format", 5}}, false, 12, 8, "8 の倍数"},
+      {"e.bin", {{"Format", 5}}, true, 8, 8, "ダイレクトカラー"},
+      {"f.bin", {{"Format", 1}}, false, 8, 8, ".c か .h で保存してください"},
+      {"g.c", {{"Format", 2}}, false, 2048, 1, "2047 ピクセルまで"},
+      {"h.bin", {{"Bits", 3}}, false, 8, 8, "1, 2, 4, 8 のいずれか"},
   };
   for (const auto& c : cases) {
     root.RemoveChildren();
