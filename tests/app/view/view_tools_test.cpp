@@ -3,15 +3,21 @@
 // of focus, and the tool window that chooses the tool and shows the pen.
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QDialog>
+#include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include "app/frame/qt_app_dialogs.h"
 #include "app/gui_fixture.h"
+#include "app/palette/palette_window.h"
 #include "app/palette/colour_button.h"
 #include "app/view/info_window.h"
 #include "app/view/tool_window.h"
@@ -324,3 +330,89 @@ TEST_F(ToolTest, ThePenButtonOpensThePickerAndDropsThePenIndex) {
 }
 
 }  // namespace
+
+// Pictures of the drawing tools for a person to look at, taken when QUOVEX_SCREENSHOTS names a
+// folder (scripts/screenshot_tools.sh runs this under Xvfb): a line being dragged with its
+// extents in the information window, the picture after a filled rectangle and a pen stroke,
+// the colour picker opened from the pen button on a colour taken with the eyedropper (H and R
+// modes) and the new-image dialog.
+TEST_F(ToolTest, Screenshots) {
+  const char* folder = std::getenv("QUOVEX_SCREENSHOTS");
+  if (!folder || !*folder) GTEST_SKIP() << "QUOVEX_SCREENSHOTS is not set";
+  const QString out = QString::fromUtf8(folder);
+  QDir().mkpath(out);
+  window->resize(1024, 720);
+  window->Palette()->show();
+  window->Info()->show();
+  // A 96 x 64 gradient from blue to yellow, open at 400 %.
+  CImgInf img;
+  img.SetImgNum(1);
+  img.m_aryImg[0].Create(IMGTYPE_DIR, 96, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) {
+      uint8_t* p = img.m_aryImg[0].Cell(x, y);
+      const int t = x * 255 / 95, s = y * 64 / 63;
+      p[0] = uint8_t(0x20 + (0xf0 - 0x20) * t / 255);
+      p[1] = uint8_t(std::min(255, 0x60 + (0xd0 - 0x60) * t / 255 + s / 4));
+      p[2] = uint8_t(0xc0 - (0xc0 - 0x20) * t / 255);
+      p[3] = 255;
+    }
+  const std::string path = dir / "gradient.qvf";
+  ASSERT_EQ(app->Plugins().Save(path, img, false, app->Plugins().FindBuiltinProcess(0x7FFF0001), 0, 0), PIRC_OK);
+  window->OpenPath(path);
+  ImageView* view = window->ActiveView();
+  ASSERT_NE(view, nullptr);
+  for (QMdiSubWindow* sub : window->findChildren<QMdiSubWindow*>()) sub->resize(480, 360);
+  view->SetZoom(400, nullptr, true);
+  QApplication::processEvents();
+  const auto at = [&](int x, int y) { return view->Origin() + QPoint(x * 4 + 2, y * 4 + 2); };
+  const auto grabWindow = [&](const QString& name) {
+    QApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(out + "/" + name));
+  };
+
+  ChooseTool(CMD_TOOL_LINE);
+  Press(view, at(10, 10));
+  Move(view, at(40, 30));
+  EXPECT_FALSE(ToolText().isEmpty());
+  grabWindow(QStringLiteral("tools-line.png"));
+  Release(view, at(40, 30));
+
+  app->Tools().pen = RGBA{200, 40, 40, 255};
+  window->Tools()->Refresh();
+  ChooseTool(CMD_TOOL_FILLBOX);
+  Press(view, at(50, 8));
+  Move(view, at(70, 24));
+  Release(view, at(70, 24));
+  ChooseTool(CMD_TOOL_PEN);
+  Press(view, at(20, 50));
+  for (int x = 21; x <= 60; ++x) Move(view, at(x, 50 - (x - 20) / 3));
+  Release(view, at(60, 37));
+  EXPECT_EQ(view->Document().m_histMng.UndoSteps(), 3);
+  grabWindow(QStringLiteral("tools-drawn.png"));
+
+  // The eyedropper takes a colour of the gradient; the pen button opens the picker on it.
+  ChooseTool(CMD_TOOL_EYEDROPPER);
+  Click(view, at(80, 40));
+  QTimer::singleShot(50, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg->grab().save(out + "/picker.png"));
+    if (auto* r = dlg->findChild<QAbstractButton*>(QStringLiteral("modeR"))) r->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg->grab().save(out + "/picker-r.png"));
+    dlg->reject();
+  });
+  window->Tools()->PenButton()->click();
+
+  QTimer::singleShot(50, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg->grab().save(out + "/new-image.png"));
+    dlg->reject();
+  });
+  NewImageParams params;
+  QtAppDialogs(nullptr, window.get()).AskNewImage(params);
+}
