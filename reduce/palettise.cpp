@@ -104,11 +104,20 @@ void PatternRow(const RdctSetup& setup, CNearSearch& search, const PixelRec* row
   const float s = setup.fDithLevel;
   const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
   int hint = -1;
+  // A pixel's sorted candidates depend only on its colour and group: a run of equal pixels
+  // takes those of the run's first pixel.
+  Candidate last[16];
+  bool haveLast = false;
+  uint32_t lastColour = 0;
+  uint8_t lastGroup = 0;
   for (int x = 0; x < w; ++x) {
     {
       const PixelRec& r = row[x];
       int index = 0;
-      if (!(r.flags & PIXREC_NUKI)) {
+      if (!(r.flags & PIXREC_NUKI) && haveLast && RgbaToU32(r.Rgba()) == lastColour && r.group == lastGroup) {
+        index = last[kPatternThreshold[y & 3][x & 3]].value;
+      } else if (!(r.flags & PIXREC_NUKI)) {
+        haveLast = false;
         const ColVec v = conv.To(r.Rgba());
         ColVec target = v;
         Candidate cand[16];
@@ -148,6 +157,10 @@ void PatternRow(const RdctSetup& setup, CNearSearch& search, const PixelRec* row
         if (n == 16) {
           SortCandidates(cand, 16);
           index = cand[kPatternThreshold[y & 3][x & 3]].value;
+          std::copy(cand, cand + 16, last);
+          haveLast = true;
+          lastColour = RgbaToU32(r.Rgba());
+          lastGroup = r.group;
         }
       }
       out[size_t(x) * cellSize] = uint8_t(index < 0 ? 0 : index);

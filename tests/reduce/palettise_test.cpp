@@ -106,6 +106,35 @@ TEST(Palettise, PatternAtStrengthZeroEqualsNoDither) {
   EXPECT_NE(p.Indices(1, 1.0f), p.Indices(0, 0.8f));
 }
 
+// The pattern dither answers a run of equal pixels from the run's first search: each pixel of
+// a run (a transparent one inside it too) gets the index it gets where its left neighbour
+// differs, at its own place in the pattern.
+TEST(Palettise, PatternRunsTakeThePixelsOwnIndices) {
+  Palettised p;
+  p.Build(29, 9, 24, 5);
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 1; x < p.w; ++x)
+      if ((x + y) % 7 != 0) p.recs[size_t(y * p.w + x)] = p.recs[size_t(y * p.w + x - 1)];
+  p.recs[5].flags = PIXREC_NUKI;
+  const std::vector<PixelRec> runs = p.recs;
+  const std::vector<uint8_t> got = p.Indices(1, 0.8f);
+  for (int parity = 0; parity < 2; ++parity) {
+    // Every other column becomes a colour of its own, so each pixel left is searched afresh.
+    p.recs = runs;
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 1 - parity; x < p.w; x += 2) {
+        PixelRec& r = p.recs[size_t(y * p.w + x)];
+        r.r = uint8_t(1 + x), r.g = 2, r.b = uint8_t(3 + y), r.flags = 0;
+      }
+    const std::vector<uint8_t> want = p.Indices(1, 0.8f);
+    for (int y = 0; y < p.h; ++y)
+      for (int x = parity; x < p.w; x += 2) {
+        const size_t i = size_t(y * p.w + x);
+        EXPECT_EQ(got[i], want[i]) << x << ", " << y;
+      }
+  }
+}
+
 TEST(Palettise, FastAndPlainSearchGiveTheSameIndices) {
   Palettised p;
   p.Build(50, 30, 40, 8);
