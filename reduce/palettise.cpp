@@ -325,11 +325,20 @@ void DirectPatternRow(const RdctSetup& setup, CReduceCache& cache, uint8_t* row,
   const CColSpcConv& conv = *setup.pConv;
   const float s = setup.fDithLevel;
   const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
+  // As in PatternRow, a run of equal pixels takes the candidates of its first pixel (kept with
+  // that pixel's colour before it is overwritten).
+  Candidate cand[16];
+  uint32_t lastColour = 0;
+  bool haveLast = false;
   {
     for (int x = 0; x < w; ++x) {
-      const ColVec v = conv.To(LoadPixel(row + 4 * x));
+      const RGBA in = LoadPixel(row + 4 * x);
+      if (haveLast && RgbaToU32(in) == lastColour) {
+        StorePixel(row + 4 * x, U32ToRgba(uint32_t(cand[kPatternThreshold[y & 3][x & 3]].value)));
+        continue;
+      }
+      const ColVec v = conv.To(in);
       ColVec target = v;
-      Candidate cand[16];
       uint32_t seen[16];
       RGBA seenQ[16];
       ColVec seenV[16];
@@ -357,6 +366,8 @@ void DirectPatternRow(const RdctSetup& setup, CReduceCache& cache, uint8_t* row,
         target.v[3] = keepAlpha ? v.v[3] : v.v[3] - e3;
       }
       SortCandidates(cand, 16);
+      lastColour = RgbaToU32(in);
+      haveLast = true;
       StorePixel(row + 4 * x, U32ToRgba(uint32_t(cand[kPatternThreshold[y & 3][x & 3]].value)));
     }
   }

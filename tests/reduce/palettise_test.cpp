@@ -351,6 +351,38 @@ TEST(DirectReduce, PatternAtStrengthZeroEqualsNoDither) {
   EXPECT_EQ(a, b);
 }
 
+// Runs of equal pixels under the pattern dither: each pixel comes out as where its left
+// neighbour differs, at its own place in the pattern.
+TEST(DirectReduce, PatternRunsTakeThePixelsOwnLevels) {
+  RunSetup run;
+  run.prm.m_nOutColNum = kDirectColourCount;
+  run.prm.m_byDepth[0] = run.prm.m_byDepth[1] = 3, run.prm.m_byDepth[2] = 2;
+  run.Make();
+  run.setup.nDithMode = 1;
+  run.setup.fDithLevel = 0.8f;
+  const int w = 23, h = 6;
+  std::vector<uint8_t> runs = RandomPixels(w * h, 4);
+  for (int i = 1; i < w * h; ++i)
+    if (i % w != 0 && i % 5 != 0) std::memcpy(&runs[4 * size_t(i)], &runs[4 * size_t(i - 1)], 4);
+  std::vector<uint8_t> got = runs;
+  ASSERT_EQ(ReduceDirectPlane(run.setup, got.data(), w, h), RDCT_OK);
+  for (int parity = 0; parity < 2; ++parity) {
+    std::vector<uint8_t> want = runs;
+    for (int y = 0; y < h; ++y)
+      for (int x = 1 - parity; x < w; x += 2) {
+        uint8_t* p = &want[4 * size_t(y * w + x)];
+        p[0] = uint8_t(1 + x), p[1] = 2, p[2] = uint8_t(3 + y), p[3] = 255;
+      }
+    ASSERT_EQ(ReduceDirectPlane(run.setup, want.data(), w, h), RDCT_OK);
+    for (int y = 0; y < h; ++y)
+      for (int x = parity; x < w; x += 2)
+        for (int c = 0; c < 4; ++c) {
+          const size_t i = 4 * size_t(y * w + x) + size_t(c);
+          EXPECT_EQ(got[i], want[i]) << x << ", " << y;
+        }
+  }
+}
+
 TEST(DirectReduce, OnePixelWide) {
   RunSetup run;
   run.prm.m_nOutColNum = kDirectColourCount;
