@@ -182,31 +182,21 @@ constexpr int kDiffuseStep = 64;
 // Error diffusion in a wavefront: threads take the rows in order, and a row goes on only as far
 // as the row above has finished (each pixel reads the errors of its three neighbours above and
 // of its left neighbour), so every pixel is computed from the same errors in the same order on
-// any thread count. The rows' errors live in a ring of records, one more than the rows in
-// flight, besides a record of zeros above the first row; column x lives at record x + 2.
-int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRowFn& rows, int w, int h,
-                     uint8_t* cells, int cellSize, const RdctProgress& progress) {
-  const PalTable& t = search.Table();
-  const CColSpcConv& conv = *t.pConv;
-  const float s = setup.fDithLevel;
-  const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
-  const bool byContrast = setup.bDitherByContrast;
-  const float floor = std::clamp(setup.fDitherFloor, 0.0f, 1.0f);
-  const int threads = std::clamp(w / (2 * kDiffuseStep), 1, PlaneThreads(setup, w, h));
-  const int slots = threads + 2;
-  const size_t stride = size_t(w) + 4;
-  RowWorkers workers;
-  std::vector<ErrRec> errors;
+// any thread count. The rows' errors live in a ring of `Slots(threads)` buffers; a row starts
+// only when the row that last used its buffer is finished. startRow(y, worker) prepares a row,
+// segment(y, x0, x1, worker) does its columns [x0, x1).
+int Slots(int threads) { return threads + 2; }
+
+template <class StartRow, class Segment>
+int RunWavefront(int w, int h, int threads, StartRow&& startRow, Segment&& segment, const RdctProgress& progress) {
+  const int slots = Slots(threads);
   std::unique_ptr<std::atomic<int>[]> done;  // per row, the columns finished
   try {
-    errors.assign(stride * size_t(slots + 1), ErrRec{});
     done.reset(new std::atomic<int>[size_t(h)]);
   } catch (const std::bad_alloc&) {
     return RDCT_NOMEM;
   }
-  if (!workers.Make(search, threads, w)) return RDCT_NOMEM;
   for (int y = 0; y < h; ++y) done[size_t(y)].store(0, std::memory_order_relaxed);
-  const ErrRec* zeros = errors.data() + stride * size_t(slots);
   std::atomic<int> nextRow{0};
   std::atomic<bool> stop{false};
   // Waits until row y has `need` columns done; false when the run stops meanwhile.
@@ -217,51 +207,17 @@ int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRo
     }
     return true;
   };
-  static constexpr float kW1 = 1.0f / 16.0f, kW5 = 5.0f / 16.0f, kW3 = 3.0f / 16.0f, kW7 = 7.0f / 16.0f;
   const auto run = [&](int worker) {
-    CNearSearch& near = *workers.search[size_t(worker)];
-    PixelRec* scratch = workers.scratch[size_t(worker)].data();
     for (;;) {
       const int y = nextRow.fetch_add(1);
       if (y >= h || stop.load(std::memory_order_relaxed)) return;
-      // The record this row writes was last read by the row slots - 1 above.
+      // The buffer this row writes was last read by the row slots - 1 above.
       if (y >= slots - 1 && !reach(y - slots + 1, w)) return;
-      ErrRec* cur = errors.data() + stride * size_t(y % slots);
-      const ErrRec* prev = y > 0 ? errors.data() + stride * size_t((y - 1) % slots) : zeros;
-      std::fill(cur, cur + stride, ErrRec{});
-      const PixelRec* row = rows(y, scratch);
-      uint8_t* out = cells + size_t(y) * size_t(w) * size_t(cellSize);
-      int hint = -1;
+      startRow(y, worker);
       for (int x0 = 0; x0 < w; x0 += kDiffuseStep) {
         const int x1 = std::min(w, x0 + kDiffuseStep);
         if (y > 0 && !reach(y - 1, std::min(w, x1 + 1))) return;
-        for (int x = x0; x < x1; ++x) {
-          const PixelRec& r = row[x];
-          int index = 0;
-          if (!(r.flags & PIXREC_NUKI)) {
-            const uint8_t tag = uint8_t(r.group + 1);
-            const ColVec v = conv.To(r.Rgba());
-            float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            const ErrRec* nb[4] = {&prev[x + 1], &prev[x + 2], &prev[x + 3], &cur[x + 1]};
-            const float wt[4] = {kW1, kW5, kW3, kW7};
-            for (int i = 0; i < 4; ++i)
-              if (nb[i]->tag == tag)
-                for (int k = 0; k < 4; ++k) acc[k] += wt[i] * nb[i]->e[k];
-            ColVec target;
-            for (int k = 0; k < 4; ++k) target.v[k] = v.v[k] + acc[k];
-            if (keepAlpha) target.v[3] = v.v[3];
-            const int u = near.Find(conv.From(target), r.group, hint);
-            if (u >= 0) {
-              hint = u;
-              ErrRec& rec = cur[x + 2];
-              const float share = byContrast ? s * DitherShare(r.weight, floor) : s;
-              for (int k = 0; k < 4; ++k) rec.e[k] = (target.v[k] - t.aVec[u].v[k]) * share * 0.999f;
-              rec.tag = tag;
-              index = u;
-            }
-          }
-          out[size_t(x) * cellSize] = uint8_t(index);
-        }
+        segment(y, x0, x1, worker);
         done[size_t(y)].store(x1, std::memory_order_release);
       }
       // Progress and the cancel request belong to the calling thread.
@@ -275,6 +231,82 @@ int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRo
   if (stop.load()) return RDCT_CANCELLED;
   if (threads > 1 && ReportCancelled(progress, h)) return RDCT_CANCELLED;
   return RDCT_OK;
+}
+
+// The threads of a wavefront over rows w wide: each needs a lead of two steps on the next.
+int WavefrontThreads(const RdctSetup& setup, int w, int h) {
+  return std::clamp(w / (2 * kDiffuseStep), 1, PlaneThreads(setup, w, h));
+}
+
+// Palettising with error diffusion. Column x of a row's errors lives at record x + 2, besides a
+// record of zeros above the first row.
+int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRowFn& rows, int w, int h,
+                     uint8_t* cells, int cellSize, const RdctProgress& progress) {
+  const PalTable& t = search.Table();
+  const CColSpcConv& conv = *t.pConv;
+  const float s = setup.fDithLevel;
+  const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
+  const bool byContrast = setup.bDitherByContrast;
+  const float floor = std::clamp(setup.fDitherFloor, 0.0f, 1.0f);
+  const int threads = WavefrontThreads(setup, w, h);
+  const int slots = Slots(threads);
+  const size_t stride = size_t(w) + 4;
+  RowWorkers workers;
+  std::vector<ErrRec> errors;
+  std::vector<const PixelRec*> current;  // per worker, the records of its row
+  std::vector<int> hints;
+  try {
+    errors.assign(stride * size_t(slots + 1), ErrRec{});
+    current.assign(size_t(threads), nullptr);
+    hints.assign(size_t(threads), -1);
+  } catch (const std::bad_alloc&) {
+    return RDCT_NOMEM;
+  }
+  if (!workers.Make(search, threads, w)) return RDCT_NOMEM;
+  const ErrRec* zeros = errors.data() + stride * size_t(slots);
+  static constexpr float kW1 = 1.0f / 16.0f, kW5 = 5.0f / 16.0f, kW3 = 3.0f / 16.0f, kW7 = 7.0f / 16.0f;
+  const auto startRow = [&](int y, int worker) {
+    ErrRec* cur = errors.data() + stride * size_t(y % slots);
+    std::fill(cur, cur + stride, ErrRec{});
+    current[size_t(worker)] = rows(y, workers.scratch[size_t(worker)].data());
+    hints[size_t(worker)] = -1;
+  };
+  const auto segment = [&](int y, int x0, int x1, int worker) {
+    CNearSearch& near = *workers.search[size_t(worker)];
+    const PixelRec* row = current[size_t(worker)];
+    ErrRec* cur = errors.data() + stride * size_t(y % slots);
+    const ErrRec* prev = y > 0 ? errors.data() + stride * size_t((y - 1) % slots) : zeros;
+    uint8_t* out = cells + size_t(y) * size_t(w) * size_t(cellSize);
+    int& hint = hints[size_t(worker)];
+    for (int x = x0; x < x1; ++x) {
+      const PixelRec& r = row[x];
+      int index = 0;
+      if (!(r.flags & PIXREC_NUKI)) {
+        const uint8_t tag = uint8_t(r.group + 1);
+        const ColVec v = conv.To(r.Rgba());
+        float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        const ErrRec* nb[4] = {&prev[x + 1], &prev[x + 2], &prev[x + 3], &cur[x + 1]};
+        const float wt[4] = {kW1, kW5, kW3, kW7};
+        for (int i = 0; i < 4; ++i)
+          if (nb[i]->tag == tag)
+            for (int k = 0; k < 4; ++k) acc[k] += wt[i] * nb[i]->e[k];
+        ColVec target;
+        for (int k = 0; k < 4; ++k) target.v[k] = v.v[k] + acc[k];
+        if (keepAlpha) target.v[3] = v.v[3];
+        const int u = near.Find(conv.From(target), r.group, hint);
+        if (u >= 0) {
+          hint = u;
+          ErrRec& rec = cur[x + 2];
+          const float share = byContrast ? s * DitherShare(r.weight, floor) : s;
+          for (int k = 0; k < 4; ++k) rec.e[k] = (target.v[k] - t.aVec[u].v[k]) * share * 0.999f;
+          rec.tag = tag;
+          index = u;
+        }
+      }
+      out[size_t(x) * cellSize] = uint8_t(index);
+    }
+  };
+  return RunWavefront(w, h, threads, startRow, segment, progress);
 }
 
 // Precision reduction is a pure function of the colour: a direct-mapped cache of its results
@@ -396,45 +428,52 @@ int DirectRows(const RdctSetup& setup, uint8_t* rgba, int w, int h, const RdctPr
       progress);
 }
 
+// Error diffusion of the lowered channels, in a wavefront as the palette's. Each pixel gathers
+// the errors of its neighbours above and to the left in the order in which pushing them onto it
+// would add them (upper left, above, upper right, left), so the sums are those of a single pass.
+// Column x of a row's errors lives at record x + 2, besides a record of zeros above the first row.
 int DirectDiffuse(const RdctSetup& setup, uint8_t* rgba, int w, int h, const RdctProgress& progress) {
   const CColSpcConv& conv = *setup.pConv;
-  CReduceCache cache(setup);
   const float s = setup.fDithLevel;
   const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
-  std::vector<ColVec> bufA, bufB;
+  const int threads = WavefrontThreads(setup, w, h);
+  const int slots = Slots(threads);
+  const size_t stride = size_t(w) + 4;
+  std::vector<ColVec> errors;
+  std::vector<std::unique_ptr<CReduceCache>> caches;
   try {
-    bufA.assign(size_t(w) + 2, ColVec{});
-    bufB.assign(size_t(w) + 2, ColVec{});
+    errors.assign(stride * size_t(slots + 1), ColVec{});
+    for (int t = 0; t < threads; ++t) caches.push_back(std::make_unique<CReduceCache>(setup));
   } catch (const std::bad_alloc&) {
     return RDCT_NOMEM;
   }
-  // Column x lives at record x + 1; the padding records take the errors that leave the image.
-  ColVec* cur = bufA.data();
-  ColVec* next = bufB.data();
+  const ColVec* zeros = errors.data() + stride * size_t(slots);
   static constexpr float kW7 = 7.0f / 16.0f, kW3 = 3.0f / 16.0f, kW5 = 5.0f / 16.0f, kW1 = 1.0f / 16.0f;
-  for (int y = 0; y < h; ++y) {
+  const auto startRow = [&](int y, int) {
+    ColVec* cur = errors.data() + stride * size_t(y % slots);
+    std::fill(cur, cur + stride, ColVec{});
+  };
+  const auto segment = [&](int y, int x0, int x1, int worker) {
+    CReduceCache& cache = *caches[size_t(worker)];
+    ColVec* cur = errors.data() + stride * size_t(y % slots);
+    const ColVec* prev = y > 0 ? errors.data() + stride * size_t((y - 1) % slots) : zeros;
     uint8_t* row = rgba + size_t(y) * size_t(w) * 4;
-    for (int x = 0; x < w; ++x) {
+    for (int x = x0; x < x1; ++x) {
       const ColVec v = conv.To(LoadPixel(row + 4 * x));
       ColVec target;
-      for (int k = 0; k < 4; ++k) target.v[k] = v.v[k] + cur[x + 1].v[k];
+      for (int k = 0; k < 4; ++k) {
+        const float acc =
+            ((kW1 * prev[x + 1].v[k] + kW5 * prev[x + 2].v[k]) + kW3 * prev[x + 3].v[k]) + kW7 * cur[x + 1].v[k];
+        target.v[k] = v.v[k] + acc;
+      }
       if (keepAlpha) target.v[3] = v.v[3];
       const RGBA q = cache.Reduce(conv.From(target));
       StorePixel(row + 4 * x, q);
       const ColVec qv = conv.To(q);
-      for (int k = 0; k < 4; ++k) {
-        const float e = (target.v[k] - qv.v[k]) * s * 0.999f;
-        cur[x + 2].v[k] += kW7 * e;
-        next[x].v[k] += kW3 * e;
-        next[x + 1].v[k] += kW5 * e;
-        next[x + 2].v[k] += kW1 * e;
-      }
+      for (int k = 0; k < 4; ++k) cur[x + 2].v[k] = (target.v[k] - qv.v[k]) * s * 0.999f;
     }
-    std::swap(cur, next);
-    std::memset(static_cast<void*>(next), 0, sizeof(ColVec) * (size_t(w) + 2));
-    if (ReportCancelled(progress, y + 1)) return RDCT_CANCELLED;
-  }
-  return RDCT_OK;
+  };
+  return RunWavefront(w, h, threads, startRow, segment, progress);
 }
 
 bool ValidPlane(const void* p, int w, int h) { return p && w > 0 && h > 0; }

@@ -383,6 +383,40 @@ TEST(DirectReduce, PatternRunsTakeThePixelsOwnLevels) {
   }
 }
 
+// The lowered channels' error diffusion runs in a wavefront on threads: every count gives the
+// one-thread levels, alpha dithered or kept, and a cancel stops it.
+TEST(DirectReduce, DiffusionOnThreadsGivesTheOneThreadLevels) {
+  RunSetup run;
+  run.prm.m_nOutColNum = kDirectColourCount;
+  run.prm.m_byDepth[0] = run.prm.m_byDepth[1] = 3, run.prm.m_byDepth[2] = run.prm.m_byDepth[3] = 2;
+  run.Make();
+  run.setup.nDithMode = 2;
+  run.setup.fDithLevel = 0.9f;
+  const int w = 613, h = 37;
+  std::vector<uint8_t> px(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &px[4 * size_t(y * w + x)];
+      p[0] = uint8_t(x * 255 / w), p[1] = uint8_t(y * 7 + x / 5), p[2] = uint8_t((x ^ y) * 3), p[3] = uint8_t(x + y);
+    }
+  for (uint32_t flags : {0u, uint32_t(CRF_ALPHA_NODITH)}) {
+    run.setup.dwFlags = flags;
+    run.setup.nThreads = 1;
+    std::vector<uint8_t> one = px;
+    ASSERT_EQ(ReduceDirectPlane(run.setup, one.data(), w, h), RDCT_OK);
+    EXPECT_NE(one, px);
+    for (int threads : {2, 3, 7}) {
+      run.setup.nThreads = threads;
+      std::vector<uint8_t> many = px;
+      ASSERT_EQ(ReduceDirectPlane(run.setup, many.data(), w, h), RDCT_OK);
+      EXPECT_EQ(many, one) << threads << " threads, flags " << flags;
+    }
+  }
+  std::vector<uint8_t> copy = px;
+  run.setup.nThreads = 3;
+  EXPECT_EQ(ReduceDirectPlane(run.setup, copy.data(), w, h, [](int row) { return row >= 5; }), RDCT_CANCELLED);
+}
+
 TEST(DirectReduce, OnePixelWide) {
   RunSetup run;
   run.prm.m_nOutColNum = kDirectColourCount;
