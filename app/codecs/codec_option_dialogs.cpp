@@ -335,7 +335,8 @@ bool AskExport(QWidget* parent, Values& v) {
     form->addRow(QString::fromUtf8(kLabels[i]), box);
     boxes.push_back(box);
   }
-  auto* note = new QLabel(QStringLiteral("bin: \"beside\" writes NAME.pal.bin (and NAME.map.bin for tiles) beside the file"),
+  auto* note = new QLabel(QStringLiteral("バイナリ（.bin）で「beside」のときは、パレットを 名前.pal.bin に（タイルではタイルマップを "
+                                             "名前.map.bin にも）ファイルの横に書きます"),
                           &f.dlg);
   note->setWordWrap(true);
   f.layout->addWidget(note);

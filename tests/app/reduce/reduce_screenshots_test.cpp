@@ -18,6 +18,7 @@
 #include "app/gui_fixture.h"
 #include "app/reduce/col_rdct_sheet.h"
 #include "app/reduce/file_size_limit_dialog.h"
+#include "formats/export_plugin.h"
 #include "formats/gif_plugin.h"
 #include "formats/jpeg_plugin.h"
 #include "formats/pic_plugin.h"
@@ -105,7 +106,8 @@ TEST_F(ReduceScreenshots, CodecDialogs) {
     int32_t id;
     const char* name;
   } codecs[] = {{kGifSaverId, "gif"},   {kJpegSaverId, "jpeg"}, {kPngSaverId, "png"},
-                {kTiffSaverId, "tiff"}, {kPicSaverId, "pic"},   {kPsdLoaderId, "psd"}};
+                {kTiffSaverId, "tiff"}, {kPicSaverId, "pic"},   {kPsdLoaderId, "psd"},
+                {kExportBinSaverId, "export"}};
   for (const auto& c : codecs) {
     CodecOptionsRequest request;
     request.processId = c.id;
