@@ -493,7 +493,7 @@ void Runner::PlanOutputs() {
     std::string refusal;
     for (size_t k = 0; k < paths.size() && refusal.empty(); ++k) {
       const auto [first, fresh] = claimed.emplace(paths[k], i);
-      if (!fresh && first->second != i)
+      if (!fresh)
         refusal = "保存先が先に読み込んだファイルの保存先と同じため保存しません \"" + m_files[first->second] + "\"";
     }
     for (size_t k = 0; k < paths.size() && refusal.empty(); ++k) {

@@ -183,22 +183,35 @@ std::string SaveLossMessage(uint32_t lost) {
   return text;
 }
 
+namespace {
+
+// The saver id of a built-in process and the profile its settings live in.
+struct BuiltinSaver {
+  int32_t id;
+  const CProfile* profile;
+};
+
+BuiltinSaver BuiltinSaverOf(const ProcessRef& ref) {
+  const auto* host = static_cast<const BuiltinHost*>(ref.plugin->m_module);
+  const auto& process = static_cast<const CPiPrcQvp&>(*ref.process);
+  return {process.m_host.record.id, host ? host->profile : nullptr};
+}
+
+}  // namespace
+
 uint32_t CPluginMng::SaverKeptCaps(int processIndex, uint32_t modelCaps) const {
   const ProcessRef ref = GetProcess(processIndex);
   if (!ref) return 0;
   if (ref.plugin->m_type != CPlugin::kBuiltin) return ref.process->m_caps;
-  const auto* host = static_cast<const BuiltinHost*>(ref.plugin->m_module);
-  const auto& process = static_cast<const CPiPrcQvp&>(*ref.process);
-  return BuiltinSaverKeptCaps(process.m_host.record.id, host ? host->profile : nullptr, modelCaps,
-                              process.m_caps);
+  const BuiltinSaver saver = BuiltinSaverOf(ref);
+  return BuiltinSaverKeptCaps(saver.id, saver.profile, modelCaps, ref.process->m_caps);
 }
 
 std::vector<std::string> CPluginMng::SaverSideFiles(int processIndex, const std::string& target) const {
   const ProcessRef ref = GetProcess(processIndex);
   if (!ref || ref.process->m_kind != QVP_KIND_SAVE || ref.plugin->m_type != CPlugin::kBuiltin) return {};
-  const auto* host = static_cast<const BuiltinHost*>(ref.plugin->m_module);
-  const auto& process = static_cast<const CPiPrcQvp&>(*ref.process);
-  return BuiltinSaverSideFiles(process.m_host.record.id, host ? host->profile : nullptr, target);
+  const BuiltinSaver saver = BuiltinSaverOf(ref);
+  return BuiltinSaverSideFiles(saver.id, saver.profile, target);
 }
 
 bool CPluginMng::SaveLossText(const CImgInf& model, int processIndex, std::string& text) const {

@@ -432,6 +432,8 @@ int DirectRows(const RdctSetup& setup, uint8_t* rgba, int w, int h, const RdctPr
 // the errors of its neighbours above and to the left in the order in which pushing them onto it
 // would add them (upper left, above, upper right, left), so the sums are those of a single pass.
 // Column x of a row's errors lives at record x + 2, besides a record of zeros above the first row.
+// Every pixel writes its record before the next pixel and the row below read it, and the
+// padding records are never written, so a reused buffer needs no clearing.
 int DirectDiffuse(const RdctSetup& setup, uint8_t* rgba, int w, int h, const RdctProgress& progress) {
   const CColSpcConv& conv = *setup.pConv;
   const float s = setup.fDithLevel;
@@ -449,10 +451,7 @@ int DirectDiffuse(const RdctSetup& setup, uint8_t* rgba, int w, int h, const Rdc
   }
   const ColVec* zeros = errors.data() + stride * size_t(slots);
   static constexpr float kW7 = 7.0f / 16.0f, kW3 = 3.0f / 16.0f, kW5 = 5.0f / 16.0f, kW1 = 1.0f / 16.0f;
-  const auto startRow = [&](int y, int) {
-    ColVec* cur = errors.data() + stride * size_t(y % slots);
-    std::fill(cur, cur + stride, ColVec{});
-  };
+  const auto startRow = [](int, int) {};
   const auto segment = [&](int y, int x0, int x1, int worker) {
     CReduceCache& cache = *caches[size_t(worker)];
     ColVec* cur = errors.data() + stride * size_t(y % slots);
