@@ -234,6 +234,11 @@ RdctSetup CColRdctEngine::MakeSetup() const {
     s.bContrastWeight = !space.lightness;
     s.bDitherByContrast = true;
     s.fDitherFloor = space.ditherFloor;
+    // Only where the contrast is the pixels' only weight: the important regions' and the
+    // alpha's weights are the user's, and the plain mean would undo them.
+    const bool otherWeights = ((m_dwFlags & CRF_IMPRECT) && m_pSrc && m_pSrc->m_impRct.Count() > 0) ||
+                              (m_bAlphaInUse && (m_dwFlags & (CRF_ALPHA_WEIGHT | CRF_ALPHA_EDGE)));
+    if (m_nDithMode == 0 && !otherWeights) s.fRecentreGamma = space.recentreGamma;
   }
   return s;
 }
@@ -243,7 +248,12 @@ BestSpace BestSpaceFor(int colours, bool diffusion) {
   const double t = std::clamp((bits - 4.0) / 2.0, 0.0, 1.0);
   const double u = std::clamp((bits - 6.0) / 2.0, 0.0, 1.0);
   const int iterations = int(std::lround(kDefaultRefineIterations - (kDefaultRefineIterations - 5) * u));
-  return BestSpace{1.2 - 0.1 * t, 1.0 + 0.15 * t, float(0.75 - 0.25 * u), iterations, diffusion && colours <= 128};
+  return BestSpace{1.2 - 0.1 * t,
+                   1.0 + 0.15 * t,
+                   float(0.75 - 0.25 * u),
+                   iterations,
+                   diffusion && colours <= 128,
+                   colours <= 64 ? 1.5f : 0.0f};
 }
 
 void CColRdctEngine::BuildColourSpace() {

@@ -80,11 +80,20 @@ enum RdctNotify : int {
 // the same weight; the diffusion still passes on less at edges and in texture. Measured on
 // photographs, this lowered butteraugli at 16 colours by about a third against the curved space
 // with its weights, and kept SSIM; from 192 colours the curved space keeps SSIM higher.
+//
+// Without dithering, at 64 colours or fewer, the refined entries move to the plain means of
+// their pixels over (v / 255)^1.5 (`recentreGamma`; 0 where they stay): the contrast weights
+// decide which colours get entries, the pixels where each entry sits. With few entries each
+// one stands for a wide spread of colours, and the weights pull it towards the flat areas'
+// colours, away from what the eye averages over its region; on photographs at 16 colours this
+// raised PSNR, SSIM and lowered CIEDE2000 and butteraugli together. With 128 colours or more
+// the spreads are narrow and it moved the measures either way by hairs.
 struct BestSpace {
   double gamma, chromaGain;
   float ditherFloor;
   int refineIterations;
   bool lightness;
+  float recentreGamma;
 };
 BestSpace BestSpaceFor(int colours, bool diffusion = false);
 

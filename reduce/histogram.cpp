@@ -88,9 +88,13 @@ class GroupHistogram {
           m_counting = false;
           break;
         }
-      if (m_counting) m_hist.push_back(HistEntry{c, 0.0});
+      if (m_counting) m_hist.push_back(HistEntry{c, 0, 0.0});
     }
-    if (m_counting) m_hist.back().weight += r.weight;
+    if (m_counting) {
+      HistEntry& e = m_hist.back();
+      e.weight += r.weight;
+      if (e.count != UINT32_MAX) ++e.count;
+    }
   }
 
  private:
@@ -393,7 +397,11 @@ bool MergeHistogram(std::vector<HistEntry>& acc, const std::vector<HistEntry>& h
     } else if (i == acc.size() || hist[j].colour < acc[i].colour) {
       out.push_back(hist[j++]);
     } else {
-      out.push_back(HistEntry{acc[i].colour, acc[i].weight + hist[j].weight});
+      // Counts stop at the largest; an unknown count (0) stays unknown.
+      const uint64_t count =
+          acc[i].count == 0 || hist[j].count == 0 ? 0 : uint64_t(acc[i].count) + hist[j].count;
+      out.push_back(HistEntry{acc[i].colour, uint32_t(std::min<uint64_t>(count, UINT32_MAX)),
+                              acc[i].weight + hist[j].weight});
       ++i;
       ++j;
     }

@@ -145,7 +145,7 @@ HistFileResult DecodeHistograms(std::string_view bytes, CommonHistograms& out) {
       r.U64(weight);
       if ((i > 0 && colour <= group[i - 1].colour) || double(weight) >= kExactLimit)
         return HistFileResult::Damaged;
-      group[i] = HistEntry{colour, double(weight)};
+      group[i] = HistEntry{colour, 0, double(weight)};  // the file keeps no pixel counts
     }
   }
   uint32_t crc = 0;

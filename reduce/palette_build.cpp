@@ -211,7 +211,8 @@ int BuildGroupPalette(const RdctSetup& setup, int group, const HistEntry* hist, 
     const int percent = int(int64_t(i + doneBefore) * 100 / total);
     const int r = RefineRange(
         setup, recs.data(), histCount, range, c, n, setup.nRefineIter,
-        [&](int) { return ReportCancelled(progress, percent) ? 1 : 0; }, nullptr, hints.empty() ? nullptr : hints.data());
+        [&](int) { return ReportCancelled(progress, percent) ? 1 : 0; }, nullptr,
+        hints.empty() ? nullptr : hints.data(), hist);
     if (r != RDCT_OK) return r;
   }
   if (n - c > 1) SortByLuminance(range + c, range + n);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -160,6 +161,9 @@ class Assigner {
     return true;
   }
 
+  // The entry of each colour in the last pass.
+  const uint8_t* Assignment() const { return m_assign.data(); }
+
   // With `moved` (the entries that moved since the last pass, flagged in isMoved), a colour
   // whose entry stayed keeps it unless one of the moved entries is now nearer: the distances
   // to the other unmoved entries are what they were.
@@ -306,10 +310,116 @@ bool Update(const RdctSetup& setup, const ColRec* recs, const EntrySums* sums, R
   return moved;
 }
 
+// Moves each generated entry to the plain mean of the pixels of its colours (see
+// RdctSetup::fRecentreGamma); hints holds an entry per colour to start its search from. The
+// error the moved range would have if every colour kept its entry, worked out from each
+// entry's weighted sums, bounds its weighted error from above (a colour that finds a nearer
+// entry only lowers it); when that bound exceeds `bound`, one pass measures the error itself,
+// and the range stays as it came in if that is above `bound` too.
+int Recentre(const RdctSetup& setup, const ColRec* recs, const HistEntry* hist, size_t count,
+             const uint8_t* hints, RGBA* range, int c, int n, double bound) {
+  for (size_t i = 0; i < count; ++i)
+    if (hist[i].count == 0) return RDCT_OK;
+  const double gamma = setup.fRecentreGamma;
+  double curve[256];
+  for (int v = 0; v < 256; ++v) curve[v] = std::pow(v / 255.0, gamma);
+  // Per chunk and entry: the counted sums of curved red, green, blue and of alpha, and the
+  // count; the weighted sums of the colours' vectors, of their squared lengths, and the weight.
+  struct Sums {
+    double plain[4], count;
+    double vec[4], square, weight;
+  };
+  const size_t chunks = (count + kChunk - 1) / kChunk;
+  std::vector<Sums> part;
+  try {
+    part.assign(chunks * size_t(n), Sums{});
+  } catch (const std::bad_alloc&) {
+    return RDCT_NOMEM;
+  }
+  const CColSpcConv& conv = *setup.pConv;
+  RangeSearch search;
+  search.Set(conv, range, n);
+  RunBlocks(chunks, std::max(setup.nThreads, 1), 1, [&](size_t first, size_t last, int) {
+    for (size_t k = first; k < last; ++k) {
+      Sums* s = &part[k * size_t(n)];
+      for (size_t i = k * kChunk, end = std::min(count, i + kChunk); i < end; ++i) {
+        const ColRec& r = recs[i];
+        float d;
+        Sums& e = s[search.Find(r.vec, hints[i], d)];
+        const RGBA col = U32ToRgba(hist[i].colour);
+        const double m = hist[i].count;
+        e.plain[0] += m * curve[col.r];
+        e.plain[1] += m * curve[col.g];
+        e.plain[2] += m * curve[col.b];
+        e.plain[3] += m * col.a;
+        e.count += m;
+        double square = 0.0;
+        for (int j = 0; j < 4; ++j) {
+          e.vec[j] += r.weight * double(r.vec.v[j]);
+          square += double(r.vec.v[j]) * double(r.vec.v[j]);
+        }
+        e.square += r.weight * square;
+        e.weight += r.weight;
+      }
+    }
+  });
+  std::vector<Sums> total(size_t(n), Sums{});
+  for (size_t k = 0; k < chunks; ++k)
+    for (int e = 0; e < n; ++e) {
+      const Sums& s = part[k * size_t(n) + size_t(e)];
+      Sums& t = total[size_t(e)];
+      for (int j = 0; j < 4; ++j) {
+        t.plain[j] += s.plain[j];
+        t.vec[j] += s.vec[j];
+      }
+      t.count += s.count;
+      t.square += s.square;
+      t.weight += s.weight;
+    }
+  const auto level = [gamma](double mean) {
+    return uint8_t(std::clamp(std::lround(255.0 * std::pow(std::max(mean, 0.0), 1.0 / gamma)), 0L, 255L));
+  };
+  RGBA before[256];
+  std::memcpy(before, range, sizeof(RGBA) * size_t(n));
+  bool moved = false;
+  for (int e = c; e < n; ++e) {
+    const Sums& s = total[size_t(e)];
+    if (!(s.count > 0.0)) continue;
+    RGBA rep{level(s.plain[0] / s.count), level(s.plain[1] / s.count), level(s.plain[2] / s.count),
+             uint8_t(std::clamp(std::lround(s.plain[3] / s.count), 0L, 255L))};
+    setup.Reduce(rep);
+    if (rep == range[e] || !Distinct(range, n, e, rep)) continue;
+    range[e] = rep;
+    moved = true;
+  }
+  if (!moved) return RDCT_OK;
+  // Sum over colours of w |x - e|^2 = square - 2 e . vec + weight |e|^2, per entry.
+  double kept = 0.0;
+  for (int e = 0; e < n; ++e) {
+    const Sums& s = total[size_t(e)];
+    const ColVec v = conv.To(range[e]);
+    double dot = 0.0, length = 0.0;
+    for (int j = 0; j < 4; ++j) {
+      dot += double(v.v[j]) * s.vec[j];
+      length += double(v.v[j]) * double(v.v[j]);
+    }
+    kept += s.square - 2.0 * dot + s.weight * length;
+  }
+  // A margin for the rounding of the two ways of adding up.
+  if (kept <= bound * (1.0 - 1e-6)) return RDCT_OK;
+  Assigner assigner(recs, count, n, std::max(setup.nThreads, 1));
+  if (!assigner.Init(hints)) return RDCT_NOMEM;
+  std::vector<EntrySums> sums(size_t(n), EntrySums{});
+  search.Set(conv, range, n);
+  if (assigner.Run(search, true, sums.data()) > bound) std::memcpy(range, before, sizeof(RGBA) * size_t(n));
+  return RDCT_OK;
+}
+
 }  // namespace
 
 int RefineRange(const RdctSetup& setup, const ColRec* recs, size_t count, RGBA* range, int c, int n,
-                int maxIter, const RdctProgress& progress, int* iterations, const uint8_t* startHints) {
+                int maxIter, const RdctProgress& progress, int* iterations, const uint8_t* startHints,
+                const HistEntry* hist) {
   if (iterations) *iterations = 0;
   c = std::max(c, 0);
   if (!setup.pConv || n <= c || n > 256 || count == 0 || maxIter <= 0) return RDCT_OK;
@@ -319,6 +429,7 @@ int RefineRange(const RdctSetup& setup, const ColRec* recs, size_t count, RGBA* 
   RangeSearch search;
   search.Set(*setup.pConv, range, n);
   double err = assigner.Run(search, startHints != nullptr, sums.data());
+  const double startErr = err;
   double bestErr = err;
   RGBA best[256];
   std::memcpy(best, range, sizeof(RGBA) * size_t(n));
@@ -351,6 +462,8 @@ int RefineRange(const RdctSetup& setup, const ColRec* recs, size_t count, RGBA* 
     }
   }
   std::memcpy(range, best, sizeof(RGBA) * size_t(n));
+  if (rc == RDCT_OK && hist && setup.fRecentreGamma > 0.0f)
+    return Recentre(setup, recs, hist, count, assigner.Assignment(), range, c, n, startErr);
   return rc;
 }
 

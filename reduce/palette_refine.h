@@ -27,9 +27,15 @@ inline constexpr int kMaxRefineIterations = 100;
 // below n to start its first nearest-entry search from (any index gives the same result; a good
 // guess, such as the entry of the colour's box, makes the search short). Returns RDCT_OK,
 // RDCT_NOMEM or RDCT_CANCELLED.
+// With hist (the colours and pixel counts of recs) and setup.fRecentreGamma above 0, each
+// generated entry then moves to the plain mean of the pixels of the colours nearest to it, taken
+// over (v / 255)^fRecentreGamma of red, green and blue (alpha as it is) and brought to the run's
+// precision, unless that equals another entry; the range stays refined when a count is unknown
+// (0) or when the moved range would be worse in the weighted space than the range as it came
+// in.
 int RefineRange(const RdctSetup& setup, const ColRec* recs, size_t count, RGBA* range, int c, int n,
                 int maxIter, const RdctProgress& progress = {}, int* iterations = nullptr,
-                const uint8_t* startHints = nullptr);
+                const uint8_t* startHints = nullptr, const HistEntry* hist = nullptr);
 
 // The weighted squared error of recs against the nearest of range[0 .. n) (lowest index on a
 // tie), in the run's colour space: what a refinement lowers.

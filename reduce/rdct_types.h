@@ -48,10 +48,12 @@ static_assert(sizeof(PixelRec) == 8, "a pixel record takes 8 bytes");
 
 inline constexpr uint8_t PIXREC_NUKI = 0x01;
 
-// One distinct colour of a histogram (red lowest byte) and its summed weight. Histograms are
-// ascending by colour, each colour once.
+// One distinct colour of a histogram (red lowest byte), its pixel count (stopping at
+// UINT32_MAX; 0 where it is not known, as in a histogram read from a file) and its summed
+// weight. Histograms are ascending by colour, each colour once.
 struct HistEntry {
   uint32_t colour = 0;
+  uint32_t count = 0;
   double weight = 0.0;
 };
 
@@ -93,6 +95,10 @@ struct RdctSetup {
   // hides little banding.
   bool bDitherByContrast = false;
   float fDitherFloor = 0.5f;
+  // Above 0: once refined, each generated entry moves to the plain mean of the pixels nearest
+  // to it (their count, not their weight), taken over (v / 255)^fRecentreGamma of red, green
+  // and blue: the weights choose which colours get entries, the pixels where each one sits.
+  float fRecentreGamma = 0.0f;
 
   void Reduce(RGBA& c, uint32_t flags) const;
   void Reduce(RGBA& c) const { Reduce(c, dwFlags); }

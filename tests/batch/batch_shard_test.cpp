@@ -41,8 +41,8 @@ CommonHistograms Sample() {
   h.alphaSeen = true;
   h.settingsKey = 0x1122334455667788ull;
   h.images = 3;
-  h.groups[0] = {{0x00000001u, 5}, {0x00FF0000u, 70000}, {0xFF000000u, 1}};
-  h.groups[3] = {{0x12345678u, 123456789012.0}};
+  h.groups[0] = {{0x00000001u, 0, 5}, {0x00FF0000u, 0, 70000}, {0xFF000000u, 0, 1}};
+  h.groups[3] = {{0x12345678u, 0, 123456789012.0}};
   return h;
 }
 
@@ -111,7 +111,7 @@ TEST(HistogramFile, RoundTripAndEveryKindOfDamageHasItsOwnMessage) {
 TEST(HistogramFile, MergeIsExactAndRefusesOtherSettings) {
   CommonHistograms a = Sample(), b = Sample();
   b.alphaSeen = false;
-  b.groups[0] = {{0x00000001u, 1}, {0x00000002u, 2}};
+  b.groups[0] = {{0x00000001u, 0, 1}, {0x00000002u, 0, 2}};
   CommonHistograms ab = a, ba = b;
   ASSERT_TRUE(MergeCommonHistograms(ab, b));
   ASSERT_TRUE(MergeCommonHistograms(ba, a));

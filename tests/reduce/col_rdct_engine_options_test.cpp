@@ -356,8 +356,9 @@ TEST(BestQuality, FlatPixelsWeighMoreThanTexture) {
   }
 }
 
-// The best quality's refined palette is better than its plain build in its own space (the
-// curved RGB space, with the contrast weights), at several colour counts.
+// The best quality's refined palette, its entries moved to their pixels' means where the
+// colour count asks for it, is better than its plain build in its own space (the curved RGB
+// space, with the contrast weights), at several colour counts.
 TEST(BestQuality, RefinedNeverWorseThanPlainInItsOwnSpace) {
   const CImgInf src = FlatAndNoise(160, 120, 4);
   for (int colours : {16, 64, 256}) {
@@ -371,6 +372,7 @@ TEST(BestQuality, RefinedNeverWorseThanPlainInItsOwnSpace) {
     setup.nOutColNum = colours;
     std::copy(prm.m_aGroup, prm.m_aGroup + kGroupCount, setup.aGroup);
     setup.bContrastWeight = true;
+    setup.fRecentreGamma = space.recentreGamma;
     PixelRecordInput in;
     in.source = &src;
     in.setup = &setup;

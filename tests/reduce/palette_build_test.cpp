@@ -60,16 +60,22 @@ TEST(Histogram, GroupTransparentAndFixedColours) {
   ASSERT_EQ(h.size(), 3u);
   EXPECT_EQ(h[0].colour, 0xFF000001u);
   EXPECT_EQ(h[0].weight, 4.0);
+  EXPECT_EQ(h[0].count, 2u);
   EXPECT_EQ(h[1].colour, 0xFF000003u);
+  EXPECT_EQ(h[1].count, 1u);
   EXPECT_EQ(h[2].colour, 0xFF000005u);
   EXPECT_EQ(h[2].weight, 65537.0);
+  EXPECT_EQ(h[2].count, 2u);
 
-  std::vector<HistEntry> acc = {{1, 1.0}, {4, 2.0}, {9, 3.0}};
-  ASSERT_TRUE(MergeHistogram(acc, {{0, 5.0}, {4, 0.5}, {10, 1.0}}));
-  ASSERT_EQ(acc.size(), 5u);
-  const uint32_t cols[] = {0, 1, 4, 9, 10};
-  const double ws[] = {5.0, 1.0, 2.5, 3.0, 1.0};
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(acc[i].colour == cols[i] && acc[i].weight == ws[i]) << i;
+  // Counts add, stop at the largest, and one unknown (0) makes the sum unknown.
+  std::vector<HistEntry> acc = {{1, 1, 1.0}, {4, 2, 2.0}, {9, 0xFFFFFFF0u, 3.0}, {12, 3, 1.0}};
+  ASSERT_TRUE(MergeHistogram(acc, {{0, 5, 5.0}, {4, 1, 0.5}, {9, 0x20, 1.0}, {10, 1, 1.0}, {12, 0, 2.0}}));
+  ASSERT_EQ(acc.size(), 6u);
+  const uint32_t cols[] = {0, 1, 4, 9, 10, 12};
+  const uint32_t counts[] = {5, 1, 3, 0xFFFFFFFFu, 1, 0};
+  const double ws[] = {5.0, 1.0, 2.5, 4.0, 1.0, 3.0};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_TRUE(acc[i].colour == cols[i] && acc[i].count == counts[i] && acc[i].weight == ws[i]) << i;
 }
 
 TEST(BoxSplit, JacobiFindsEigenvectors) {

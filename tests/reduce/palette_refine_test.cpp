@@ -1,5 +1,6 @@
 // Palette refinement: lower error in the run's own colour space, fixed entries in place, no
-// repeated entries, few colours still exact, the same bytes for every thread count, cancel.
+// repeated entries, few colours still exact, the same bytes for every thread count, the move to
+// the pixels' means, cancel.
 #include "reduce/palette_refine.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST(PaletteRefine, FewColoursStayExact) {
   run.Make();
   std::vector<HistEntry> hist;
   for (uint32_t i = 0; i < 16; ++i)
-    hist.push_back(HistEntry{0xFF000000u | (i * 0x0F1327u), double(1 + i * 5)});
+    hist.push_back(HistEntry{0xFF000000u | (i * 0x0F1327u), 1, double(1 + i * 5)});
   run.setup.nRefineIter = 50;
   ASSERT_EQ(BuildGroupPalette(run.setup, 0, hist.data(), hist.size(), run.palette, 0, {}), RDCT_OK);
   std::set<uint32_t> pal;
@@ -138,21 +139,68 @@ TEST(PaletteRefine, SameForEveryThreadCountAndKeepsPrecision) {
   Field f;
   f.Make(run, 200, 150, 11);  // more colours than one chunk
   ASSERT_GT(f.recs.size(), 20000u);
-  std::vector<RGBA> first;
-  for (int threads : {1, 2, 7}) {
-    RunSetup r = run;
-    r.setup.nThreads = threads;
-    f.Build(r, kDefaultRefineIterations);
-    std::vector<RGBA> pal(r.palette, r.palette + 48);
-    if (first.empty())
-      first = pal;
+  std::vector<RGBA> refinedOnly;
+  // Plain refinement, and refinement with the entries moved to their pixels' means.
+  for (float gamma : {0.0f, 1.5f}) {
+    std::vector<RGBA> first;
+    for (int threads : {1, 2, 7}) {
+      RunSetup r = run;
+      r.setup.nThreads = threads;
+      r.setup.fRecentreGamma = gamma;
+      f.Build(r, kDefaultRefineIterations);
+      std::vector<RGBA> pal(r.palette, r.palette + 48);
+      if (first.empty())
+        first = pal;
+      else
+        EXPECT_TRUE(pal == first) << threads << " threads, gamma " << gamma;
+    }
+    for (const RGBA& c : first) {
+      RGBA reduced = c;
+      run.setup.Reduce(reduced);
+      EXPECT_EQ(reduced, c);
+    }
+    if (gamma == 0.0f)
+      refinedOnly = first;
     else
-      EXPECT_TRUE(pal == first) << threads << " threads";
+      EXPECT_FALSE(first == refinedOnly) << "the entries never moved to their means";
   }
-  for (const RGBA& c : first) {
-    RGBA reduced = c;
-    run.setup.Reduce(reduced);
-    EXPECT_EQ(reduced, c);
+}
+
+// Once refined, the entries move to the plain means of their pixels: grey 40 (one pixel of
+// weight 2) keeps an entry of its own; 160 (three pixels of weight 1) and 250 (two of weight 2)
+// share the other, whose weighted mean is 211 and whose pixels' mean is 196, or 198 over
+// (v / 255)^1.5. The move stays undone when the result would be worse in the weighted space
+// than the range the refinement started from, and when a pixel count is unknown.
+TEST(PaletteRefine, EntriesMoveToTheirPixelsMeans) {
+  const struct {
+    const char* name;
+    uint8_t start[2];
+    float gamma;
+    uint32_t firstCount;
+    uint8_t want[2];
+  } cases[] = {
+      {"plain mean", {0, 255}, 1.0f, 1, {40, 196}},
+      {"mean over the curve", {0, 255}, 1.5f, 1, {40, 198}},
+      {"no move asked for", {0, 255}, 0.0f, 1, {40, 211}},
+      {"worse than the start", {40, 211}, 1.0f, 1, {40, 211}},
+      {"a count unknown", {0, 255}, 1.0f, 0, {40, 211}},
+  };
+  for (const auto& k : cases) {
+    RunSetup run;
+    run.prm.m_nOutColNum = 2;
+    run.Make();
+    run.setup.fRecentreGamma = k.gamma;
+    const auto grey = [](uint8_t v) { return RGBA{v, v, v, 255}; };
+    const std::vector<HistEntry> hist = {{RgbaToU32(grey(40)), k.firstCount, 2.0},
+                                         {RgbaToU32(grey(160)), 3, 3.0},
+                                         {RgbaToU32(grey(250)), 2, 4.0}};
+    std::vector<ColRec> recs;
+    for (const HistEntry& e : hist) recs.push_back(ColRec{run.conv.To(U32ToRgba(e.colour)), e.weight, 0.0});
+    RGBA range[2] = {grey(k.start[0]), grey(k.start[1])};
+    ASSERT_EQ(RefineRange(run.setup, recs.data(), recs.size(), range, 0, 2, 10, {}, nullptr, nullptr, hist.data()),
+              RDCT_OK);
+    EXPECT_EQ(range[0], grey(k.want[0])) << k.name;
+    EXPECT_EQ(range[1], grey(k.want[1])) << k.name;
   }
 }
 
