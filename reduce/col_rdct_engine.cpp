@@ -507,7 +507,10 @@ void CColRdctEngine::RunPaletteFromHistograms() {
   SetFixedEntries();
   Report(RDCT_STAGE_HISTOGRAM, 0);
   if (m_nFixed < m_nOutColNum) {
-    const RdctSetup setup = MakeSetup();
+    // The entries keep their refined places: a histogram file holds weights, not pixel counts,
+    // and a palette made from files of the parts must be the one of the whole run.
+    RdctSetup setup = MakeSetup();
+    setup.fRecentreGamma = 0.0f;
     int done = 0;
     for (int g = 0; g < kGroupCount; ++g) {
       const ColGroup& grp = m_aGroup[g];

@@ -482,6 +482,79 @@ TEST(BestQuality, DiffusedPalettesSpanTheColours) {
   }
 }
 
+// A smooth gradient over the whole picture, its right half with a fine grain: the grained
+// colours weigh less, and the entries they share with smooth ones sit off their pixels' mean.
+CImgInf GrainedGradient(int w, int h, uint32_t seed) {
+  CImgInf img;
+  CImgDatIf p;
+  p.Create(IMGTYPE_DIR, w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* c = p.Cell(x, y);
+      const int grain = x < w / 2 ? 0 : int(Lcg(seed) % 25) - 12;
+      c[0] = uint8_t(std::clamp(30 + x * 190 / w + grain, 0, 255));
+      c[1] = uint8_t(std::clamp(50 + y * 150 / h + grain, 0, 255));
+      c[2] = uint8_t(std::clamp(60 + (x + y) * 120 / (w + h) + grain, 0, 255));
+      c[3] = 255;
+    }
+  img.m_aryImg.push_back(std::move(p));
+  img.Renumber();
+  return img;
+}
+
+// A common palette in the best quality is the same whether its histograms are the run's own,
+// with pixel counts, or come from histogram files, which keep weights only: the parts of a run
+// spread over machines give the whole run's palette. Single images do move their entries to
+// their pixels' means.
+TEST(BestQuality, CommonPaletteIsTheSameFromHistogramFiles) {
+  ScopedOpaqueAlpha opaque(255);
+  RdctRunOptions run;
+  run.quality = RDCT_QUALITY_BEST;
+  const CColRdctPrm prm = Prm(16, 0, 0);
+  RdctHistograms own;
+  for (uint32_t seed : {1u, 2u}) {
+    const CImgInf img = GrainedGradient(160, 120, seed);
+    CColRdctEngine acc;
+    acc.InitForAccumulate(prm, &img, 0, &own);
+    acc.SetRunOptions(run);
+    ASSERT_EQ(acc.RunNow(), RDCTERR_NONE);
+  }
+  RdctHistograms fromFiles = own;
+  for (auto& group : fromFiles)
+    for (HistEntry& e : group) e.count = 0;
+  std::vector<RGBA> palettes[2];
+  for (RdctHistograms* h : {&own, &fromFiles}) {
+    CColRdctEngine build;
+    build.InitForPalette(prm, false, h);
+    build.SetRunOptions(run);
+    ASSERT_EQ(build.RunNow(), RDCTERR_NONE);
+    palettes[h == &fromFiles].assign(build.Palette(), build.Palette() + 16);
+  }
+  EXPECT_TRUE(palettes[0] == palettes[1]);
+
+  // The same colours as one image's histogram, with its counts, do move.
+  const CColRdctPrm one = Prm(16, 0, 0);
+  const CImgInf img = GrainedGradient(160, 120, 1);
+  RdctHistograms single;
+  CColRdctEngine acc;
+  acc.InitForAccumulate(one, &img, 0, &single);
+  acc.SetRunOptions(run);
+  ASSERT_EQ(acc.RunNow(), RDCTERR_NONE);
+  const auto result = Reduce(one, img, run);
+  ASSERT_TRUE(result);
+  CColRdctEngine kept;
+  kept.InitForPalette(one, false, &single);
+  kept.SetRunOptions(run);
+  ASSERT_EQ(kept.RunNow(), RDCTERR_NONE);
+  bool moved = false;
+  for (int i = 0; i < 16; ++i) {
+    RGBA c;
+    ASSERT_TRUE(result->GetPalCol(0, i, c));
+    moved |= !(c == kept.Palette()[i]);
+  }
+  EXPECT_TRUE(moved);
+}
+
 // Every mode of the best quality gives the same bytes for 1, 2 and 7 threads, and differs from
 // the standard run.
 TEST(BestQuality, SameBytesForEveryThreadCount) {
