@@ -292,25 +292,33 @@ TEST(RefineRecord, StoreLoadRepairAndApply) {
 
 namespace {
 
-// An image whose left half is a smooth gradient and whose right half is noise: the flat half
-// is where banding shows.
-CImgInf FlatAndNoise(int w, int h, uint32_t seed) {
+// A w x h opaque picture whose pixel (x, y) gets red, green and blue from paint(x, y, c).
+template <typename Paint>
+CImgInf Painted(int w, int h, Paint paint) {
   CImgInf img;
   CImgDatIf p;
   p.Create(IMGTYPE_DIR, w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* c = p.Cell(x, y);
-      if (x < w / 2) {
-        c[0] = uint8_t(40 + y * 150 / h), c[1] = uint8_t(60 + x * 100 / w), c[2] = 120;
-      } else {
-        c[0] = uint8_t(Lcg(seed)), c[1] = uint8_t(Lcg(seed)), c[2] = uint8_t(Lcg(seed));
-      }
+      paint(x, y, c);
       c[3] = 255;
     }
   img.m_aryImg.push_back(std::move(p));
   img.Renumber();
   return img;
+}
+
+// An image whose left half is a smooth gradient and whose right half is noise: the flat half
+// is where banding shows.
+CImgInf FlatAndNoise(int w, int h, uint32_t seed) {
+  return Painted(w, h, [&](int x, int y, uint8_t* c) {
+    if (x < w / 2) {
+      c[0] = uint8_t(40 + y * 150 / h), c[1] = uint8_t(60 + x * 100 / w), c[2] = 120;
+    } else {
+      c[0] = uint8_t(Lcg(seed)), c[1] = uint8_t(Lcg(seed)), c[2] = uint8_t(Lcg(seed));
+    }
+  });
 }
 
 // The curved RGB space brings every colour back to itself, keeps alpha, and orders each
@@ -485,21 +493,12 @@ TEST(BestQuality, DiffusedPalettesSpanTheColours) {
 // A smooth gradient over the whole picture, its right half with a fine grain: the grained
 // colours weigh less, and the entries they share with smooth ones sit off their pixels' mean.
 CImgInf GrainedGradient(int w, int h, uint32_t seed) {
-  CImgInf img;
-  CImgDatIf p;
-  p.Create(IMGTYPE_DIR, w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* c = p.Cell(x, y);
-      const int grain = x < w / 2 ? 0 : int(Lcg(seed) % 25) - 12;
-      c[0] = uint8_t(std::clamp(30 + x * 190 / w + grain, 0, 255));
-      c[1] = uint8_t(std::clamp(50 + y * 150 / h + grain, 0, 255));
-      c[2] = uint8_t(std::clamp(60 + (x + y) * 120 / (w + h) + grain, 0, 255));
-      c[3] = 255;
-    }
-  img.m_aryImg.push_back(std::move(p));
-  img.Renumber();
-  return img;
+  return Painted(w, h, [&](int x, int y, uint8_t* c) {
+    const int grain = x < w / 2 ? 0 : int(Lcg(seed) % 25) - 12;
+    c[0] = uint8_t(std::clamp(30 + x * 190 / w + grain, 0, 255));
+    c[1] = uint8_t(std::clamp(50 + y * 150 / h + grain, 0, 255));
+    c[2] = uint8_t(std::clamp(60 + (x + y) * 120 / (w + h) + grain, 0, 255));
+  });
 }
 
 // A common palette in the best quality is the same whether its histograms are the run's own,
