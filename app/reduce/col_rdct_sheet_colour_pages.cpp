@@ -129,6 +129,7 @@ class ColNumPage : public ColRdctSheetPage {
       best->setObjectName(QStringLiteral("bestQuality"));
       best->setToolTip(QStringLiteral(
           "RGB に近い色空間で、平坦な部分を重視してパレットを作成・改良します。\n"
+          "ディザなしで 64 色以下のときは、改良した各色をその色になる画素の平均に置きます。\n"
           "誤差拡散で 128 色以下のときは、明るさと色差の色空間で画像の色全体を覆うパレットを作ります。\n"
           "色空間と優先度の設定は使われません"));
       best->setChecked(m_shared.best);
