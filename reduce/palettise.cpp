@@ -66,13 +66,48 @@ int RunRows(int h, int w, int threads, RowFn&& rowFn, const RdctProgress& progre
   return RDCT_OK;
 }
 
-// Per worker: a search over the same palette (worker 0 uses the caller's) and a scratch row.
+// The pattern dither's sorted candidates of the colours a worker met lately: a pixel's
+// candidates depend only on its colour and group, and a photograph has between a twentieth and
+// a fifth as many colours as pixels. A direct-mapped table of 4,096 slots; a slot holds the
+// last colour that came to it.
+class PatternCandidates {
+ public:
+  // The 16 entries of `colour` in `group` sorted by luminance, or null.
+  const uint8_t* Find(uint32_t colour, uint8_t group) const {
+    const Slot& s = m_slots[SlotOf(colour, group)];
+    return s.used && s.colour == colour && s.group == group ? s.entries : nullptr;
+  }
+  void Keep(uint32_t colour, uint8_t group, const uint8_t* entries) {
+    Slot& s = m_slots[SlotOf(colour, group)];
+    s.colour = colour;
+    s.group = group;
+    s.used = true;
+    std::copy(entries, entries + 16, s.entries);
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  struct Slot {
+    uint32_t colour = 0;
+    uint8_t group = 0;
+    bool used = false;
+    uint8_t entries[16] = {};
+  };
+  static size_t SlotOf(uint32_t colour, uint8_t group) {
+    return ((colour ^ uint32_t(group) << 29) * 0x9E3779B1u) >> (32 - kBits);
+  }
+  std::vector<Slot> m_slots = std::vector<Slot>(size_t(1) << kBits);
+};
+
+// Per worker: a search over the same palette (worker 0 uses the caller's), a scratch row and,
+// with the pattern dither, the candidates it kept.
 struct RowWorkers {
   std::vector<std::unique_ptr<CNearSearch>> own;
   std::vector<CNearSearch*> search;
   std::vector<std::vector<PixelRec>> scratch;
+  std::vector<PatternCandidates> patterns;  // with the pattern dither only
 
-  bool Make(CNearSearch& first, int threads, int w) {
+  bool Make(CNearSearch& first, int threads, int w, bool pattern) {
     try {
       search.push_back(&first);
       for (int t = 1; t < threads; ++t) {
@@ -80,6 +115,7 @@ struct RowWorkers {
         search.push_back(own.back().get());
       }
       scratch.assign(size_t(threads), std::vector<PixelRec>(size_t(w)));
+      if (pattern) patterns.resize(size_t(threads));
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -97,74 +133,82 @@ void NoneRow(CNearSearch& search, const PixelRec* row, int w, uint8_t* out, int 
   }
 }
 
-void PatternRow(const RdctSetup& setup, CNearSearch& search, const PixelRec* row, int w, int y, uint8_t* out,
-                int cellSize) {
+void PatternRow(const RdctSetup& setup, CNearSearch& search, PatternCandidates& kept, const PixelRec* row, int w,
+                int y, uint8_t* out, int cellSize) {
   const PalTable& t = search.Table();
   const CColSpcConv& conv = *t.pConv;
   const float s = setup.fDithLevel;
   const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
   int hint = -1;
   // A pixel's sorted candidates depend only on its colour and group: a run of equal pixels
-  // takes those of the run's first pixel.
-  Candidate last[16];
-  bool haveLast = false;
+  // takes those of the run's first pixel, and other pixels those the worker kept of their
+  // colour.
+  const uint8_t* last = nullptr;
   uint32_t lastColour = 0;
   uint8_t lastGroup = 0;
   for (int x = 0; x < w; ++x) {
-    {
-      const PixelRec& r = row[x];
-      int index = 0;
-      if (!(r.flags & PIXREC_NUKI) && haveLast && RgbaToU32(r.Rgba()) == lastColour && r.group == lastGroup) {
-        index = last[kPatternThreshold[y & 3][x & 3]].value;
-      } else if (!(r.flags & PIXREC_NUKI)) {
-        haveLast = false;
-        const ColVec v = conv.To(r.Rgba());
-        ColVec target = v;
-        Candidate cand[16];
-        int n = 0;
-        // The targets of one pixel often land on the same colour: those are answered from
-        // the pixel's own earlier searches.
-        uint32_t seen[16];
-        int seenIdx[16];
-        int nSeen = 0;
-        for (; n < 16; ++n) {
-          const uint32_t c = RgbaToU32(conv.From(target));
-          int u = -2;
-          for (int j = 0; j < nSeen; ++j)
-            if (seen[j] == c) {
-              u = seenIdx[j];
-              break;
-            }
-          if (u == -2) {
-            u = search.Find(U32ToRgba(c), r.group, hint);
-            seen[nSeen] = c;
-            seenIdx[nSeen++] = u;
+    const PixelRec& r = row[x];
+    int index = 0;
+    const uint32_t colour = RgbaToU32(r.Rgba());
+    if (r.flags & PIXREC_NUKI) {
+      // index 0
+    } else if (last && colour == lastColour && r.group == lastGroup) {
+      index = last[kPatternThreshold[y & 3][x & 3]];
+    } else if (const uint8_t* known = kept.Find(colour, r.group)) {
+      last = known;
+      lastColour = colour;
+      lastGroup = r.group;
+      index = last[kPatternThreshold[y & 3][x & 3]];
+    } else {
+      last = nullptr;
+      const ColVec v = conv.To(r.Rgba());
+      ColVec target = v;
+      Candidate cand[16];
+      int n = 0;
+      // The targets of one pixel often land on the same colour: those are answered from
+      // the pixel's own earlier searches.
+      uint32_t seen[16];
+      int seenIdx[16];
+      int nSeen = 0;
+      for (; n < 16; ++n) {
+        const uint32_t c = RgbaToU32(conv.From(target));
+        int u = -2;
+        for (int j = 0; j < nSeen; ++j)
+          if (seen[j] == c) {
+            u = seenIdx[j];
+            break;
           }
-          if (u < 0) break;  // empty range: index 0, as in the other modes
-          hint = u;
-          const ColVec& pv = t.aVec[u];
-          cand[n] = Candidate{pv.v[0], u};
-          // The error e (luminance at full strength, the others at 0.9), kept in registers.
-          const float e0 = (pv.v[0] - target.v[0]) * s;
-          const float e1 = (pv.v[1] - target.v[1]) * s * 0.9f;
-          const float e2 = (pv.v[2] - target.v[2]) * s * 0.9f;
-          const float e3 = (pv.v[3] - target.v[3]) * s * 0.9f;
-          target.v[0] = v.v[0] - e0;
-          target.v[1] = v.v[1] - e1;
-          target.v[2] = v.v[2] - e2;
-          target.v[3] = keepAlpha ? v.v[3] : v.v[3] - e3;
+        if (u == -2) {
+          u = search.Find(U32ToRgba(c), r.group, hint);
+          seen[nSeen] = c;
+          seenIdx[nSeen++] = u;
         }
-        if (n == 16) {
-          SortCandidates(cand, 16);
-          index = cand[kPatternThreshold[y & 3][x & 3]].value;
-          std::copy(cand, cand + 16, last);
-          haveLast = true;
-          lastColour = RgbaToU32(r.Rgba());
-          lastGroup = r.group;
-        }
+        if (u < 0) break;  // empty range: index 0, as in the other modes
+        hint = u;
+        const ColVec& pv = t.aVec[u];
+        cand[n] = Candidate{pv.v[0], u};
+        // The error e (luminance at full strength, the others at 0.9), kept in registers.
+        const float e0 = (pv.v[0] - target.v[0]) * s;
+        const float e1 = (pv.v[1] - target.v[1]) * s * 0.9f;
+        const float e2 = (pv.v[2] - target.v[2]) * s * 0.9f;
+        const float e3 = (pv.v[3] - target.v[3]) * s * 0.9f;
+        target.v[0] = v.v[0] - e0;
+        target.v[1] = v.v[1] - e1;
+        target.v[2] = v.v[2] - e2;
+        target.v[3] = keepAlpha ? v.v[3] : v.v[3] - e3;
       }
-      out[size_t(x) * cellSize] = uint8_t(index < 0 ? 0 : index);
+      if (n == 16) {
+        SortCandidates(cand, 16);
+        uint8_t entries[16];
+        for (int k = 0; k < 16; ++k) entries[k] = uint8_t(cand[k].value);
+        kept.Keep(colour, r.group, entries);
+        last = kept.Find(colour, r.group);
+        lastColour = colour;
+        lastGroup = r.group;
+        index = last[kPatternThreshold[y & 3][x & 3]];
+      }
     }
+    out[size_t(x) * cellSize] = uint8_t(index < 0 ? 0 : index);
   }
 }
 
@@ -262,7 +306,7 @@ int PalettiseDiffuse(const RdctSetup& setup, CNearSearch& search, const RecordRo
   } catch (const std::bad_alloc&) {
     return RDCT_NOMEM;
   }
-  if (!workers.Make(search, threads, w)) return RDCT_NOMEM;
+  if (!workers.Make(search, threads, w, false)) return RDCT_NOMEM;
   const ErrRec* zeros = errors.data() + stride * size_t(slots);
   static constexpr float kW1 = 1.0f / 16.0f, kW5 = 5.0f / 16.0f, kW3 = 3.0f / 16.0f, kW7 = 7.0f / 16.0f;
   const auto startRow = [&](int y, int worker) {
@@ -491,9 +535,9 @@ int PalettiseRows(const RdctSetup& setup, CNearSearch& search, const RecordRowFn
   if (!rows || w <= 0 || h <= 0 || !cells || cellSize < 1) return RDCT_INTERNAL;
   if (setup.nDithMode == 2) return PalettiseDiffuse(setup, search, rows, w, h, cells, cellSize, progress);
   const int threads = PlaneThreads(setup, w, h);
-  RowWorkers workers;
-  if (!workers.Make(search, threads, w)) return RDCT_NOMEM;
   const bool pattern = setup.nDithMode == 1;
+  RowWorkers workers;
+  if (!workers.Make(search, threads, w, pattern)) return RDCT_NOMEM;
   return RunRows(
       h, w, threads,
       [&](int y, int worker) {
@@ -501,7 +545,7 @@ int PalettiseRows(const RdctSetup& setup, CNearSearch& search, const RecordRowFn
         uint8_t* out = cells + size_t(y) * size_t(w) * size_t(cellSize);
         CNearSearch& s = *workers.search[size_t(worker)];
         if (pattern)
-          PatternRow(setup, s, row, w, y, out, cellSize);
+          PatternRow(setup, s, workers.patterns[size_t(worker)], row, w, y, out, cellSize);
         else
           NoneRow(s, row, w, out, cellSize);
       },

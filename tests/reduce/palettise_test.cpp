@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "reduce/histogram.h"
@@ -40,6 +41,12 @@ struct Palettised {
     std::vector<uint8_t> idx(recs.size());
     for (size_t i = 0; i < idx.size(); ++i) idx[i] = out[2 * i];
     return idx;
+  }
+  // Entries 0..15 for group 0, 16..31 for group 1 (of a 32-colour build).
+  void TwoGroups() {
+    run.setup.aGroup[0] = ColGroup{0, 16};
+    run.setup.aGroup[1] = ColGroup{16, 16};
+    table.Set(run.setup, run.palette);
   }
 };
 
@@ -135,6 +142,36 @@ TEST(Palettise, PatternRunsTakeThePixelsOwnIndices) {
   }
 }
 
+// The pattern dither keeps the sorted candidates of the colours it met: a colour met again
+// anywhere, in the same group, gets the index it gets alone at its place in the pattern; the
+// same colour in another group gets that group's. 2,500 colours in two groups are more than the
+// worker keeps, so kept colours are also replaced.
+TEST(Palettise, PatternRepeatedColoursTakeTheirOwnIndices) {
+  Palettised p;
+  p.Build(160, 120, 32, 6);
+  p.TwoGroups();
+  uint32_t seed = 17;
+  for (PixelRec& r : p.recs) {
+    const uint32_t id = Lcg(seed) % 2500;
+    r.r = uint8_t(id * 37), r.g = uint8_t(id / 7 * 11), r.b = uint8_t(id % 251);
+    r.group = uint8_t(Lcg(seed) % 2);
+  }
+  const std::vector<uint8_t> got = p.Indices(1, 0.8f);
+  std::map<uint64_t, std::vector<uint8_t>> alone;  // by colour and group: a 4 x 4 plane of it
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      const PixelRec& r = p.recs[size_t(y * p.w + x)];
+      const uint64_t key = uint64_t(r.Colour()) << 8 | r.group;
+      if (!alone.count(key)) {
+        Palettised one = p;
+        one.w = one.h = 4;
+        one.recs.assign(16, r);
+        alone[key] = one.Indices(1, 0.8f);
+      }
+      ASSERT_EQ(got[size_t(y * p.w + x)], alone[key][size_t((y & 3) * 4 + (x & 3))]) << x << ", " << y;
+    }
+}
+
 TEST(Palettise, FastAndPlainSearchGiveTheSameIndices) {
   Palettised p;
   p.Build(50, 30, 40, 8);
@@ -167,9 +204,7 @@ TEST(Palettise, EmptyGroupRangeGivesIndexZero) {
 TEST(Palettise, DiffusionNeverCrossesGroups) {
   Palettised whole;
   whole.Build(40, 24, 32, 9);
-  whole.run.setup.aGroup[0] = ColGroup{0, 16};
-  whole.run.setup.aGroup[1] = ColGroup{16, 16};
-  whole.table.Set(whole.run.setup, whole.run.palette);
+  whole.TwoGroups();
   for (int y = 0; y < whole.h; ++y)
     for (int x = 20; x < 40; ++x) whole.recs[size_t(y) * 40 + x].group = 1;
   std::vector<uint8_t> all = whole.Indices(2, 1.0f);
