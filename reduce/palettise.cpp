@@ -69,20 +69,23 @@ int RunRows(int h, int w, int threads, RowFn&& rowFn, const RdctProgress& progre
 // The pattern dither's sorted candidates of the colours a worker met lately: a pixel's
 // candidates depend only on its colour and group, and a photograph has between a twentieth and
 // a fifth as many colours as pixels. A direct-mapped table of 4,096 slots; a slot holds the
-// last colour that came to it.
+// last colour that came to it. Value: a palette index, or the packed colour of a lowered one.
+template <typename Value>
 class PatternCandidates {
  public:
-  // The 16 entries of `colour` in `group` sorted by luminance, or null.
-  const uint8_t* Find(uint32_t colour, uint8_t group) const {
+  // The 16 candidates of `colour` in `group` sorted by luminance, or null.
+  const Value* Find(uint32_t colour, uint8_t group) const {
     const Slot& s = m_slots[SlotOf(colour, group)];
     return s.used && s.colour == colour && s.group == group ? s.entries : nullptr;
   }
-  void Keep(uint32_t colour, uint8_t group, const uint8_t* entries) {
+  // Keeps the values of cand (sorted) for `colour` in `group`; returns them.
+  const Value* Keep(uint32_t colour, uint8_t group, const Candidate* cand) {
     Slot& s = m_slots[SlotOf(colour, group)];
     s.colour = colour;
     s.group = group;
     s.used = true;
-    std::copy(entries, entries + 16, s.entries);
+    for (int k = 0; k < 16; ++k) s.entries[k] = Value(cand[k].value);
+    return s.entries;
   }
 
  private:
@@ -91,7 +94,7 @@ class PatternCandidates {
     uint32_t colour = 0;
     uint8_t group = 0;
     bool used = false;
-    uint8_t entries[16] = {};
+    Value entries[16] = {};
   };
   static size_t SlotOf(uint32_t colour, uint8_t group) {
     return ((colour ^ uint32_t(group) << 29) * 0x9E3779B1u) >> (32 - kBits);
@@ -105,7 +108,7 @@ struct RowWorkers {
   std::vector<std::unique_ptr<CNearSearch>> own;
   std::vector<CNearSearch*> search;
   std::vector<std::vector<PixelRec>> scratch;
-  std::vector<PatternCandidates> patterns;  // with the pattern dither only
+  std::vector<PatternCandidates<uint8_t>> patterns;  // with the pattern dither only
 
   bool Make(CNearSearch& first, int threads, int w, bool pattern) {
     try {
@@ -133,8 +136,8 @@ void NoneRow(CNearSearch& search, const PixelRec* row, int w, uint8_t* out, int 
   }
 }
 
-void PatternRow(const RdctSetup& setup, CNearSearch& search, PatternCandidates& kept, const PixelRec* row, int w,
-                int y, uint8_t* out, int cellSize) {
+void PatternRow(const RdctSetup& setup, CNearSearch& search, PatternCandidates<uint8_t>& kept, const PixelRec* row,
+                int w, int y, uint8_t* out, int cellSize) {
   const PalTable& t = search.Table();
   const CColSpcConv& conv = *t.pConv;
   const float s = setup.fDithLevel;
@@ -199,10 +202,7 @@ void PatternRow(const RdctSetup& setup, CNearSearch& search, PatternCandidates& 
       }
       if (n == 16) {
         SortCandidates(cand, 16);
-        uint8_t entries[16];
-        for (int k = 0; k < 16; ++k) entries[k] = uint8_t(cand[k].value);
-        kept.Keep(colour, r.group, entries);
-        last = kept.Find(colour, r.group);
+        last = kept.Keep(colour, r.group, cand);
         lastColour = colour;
         lastGroup = r.group;
         index = last[kPatternThreshold[y & 3][x & 3]];
@@ -397,24 +397,27 @@ void DirectNoneRow(CReduceCache& cache, uint8_t* row, int w) {
   for (int x = 0; x < w; ++x) StorePixel(row + 4 * x, cache.Reduce(LoadPixel(row + 4 * x)));
 }
 
-void DirectPatternRow(const RdctSetup& setup, CReduceCache& cache, uint8_t* row, int w, int y) {
+void DirectPatternRow(const RdctSetup& setup, CReduceCache& cache, PatternCandidates<uint32_t>& kept, uint8_t* row,
+                      int w, int y) {
   const CColSpcConv& conv = *setup.pConv;
   const float s = setup.fDithLevel;
   const bool keepAlpha = (setup.dwFlags & CRF_ALPHA_NODITH) != 0;
   // As in PatternRow, a run of equal pixels takes the candidates of its first pixel (kept with
-  // that pixel's colour before it is overwritten).
-  Candidate cand[16];
+  // that pixel's colour before it is overwritten), and other pixels those the worker kept of
+  // their colour.
+  const uint32_t* last = nullptr;
   uint32_t lastColour = 0;
-  bool haveLast = false;
-  {
-    for (int x = 0; x < w; ++x) {
-      const RGBA in = LoadPixel(row + 4 * x);
-      if (haveLast && RgbaToU32(in) == lastColour) {
-        StorePixel(row + 4 * x, U32ToRgba(uint32_t(cand[kPatternThreshold[y & 3][x & 3]].value)));
-        continue;
-      }
+  for (int x = 0; x < w; ++x) {
+    const RGBA in = LoadPixel(row + 4 * x);
+    const uint32_t colour = RgbaToU32(in);
+    if (!last || colour != lastColour) {
+      lastColour = colour;
+      last = kept.Find(colour, 0);
+    }
+    if (!last) {
       const ColVec v = conv.To(in);
       ColVec target = v;
+      Candidate cand[16];
       uint32_t seen[16];
       RGBA seenQ[16];
       ColVec seenV[16];
@@ -442,10 +445,9 @@ void DirectPatternRow(const RdctSetup& setup, CReduceCache& cache, uint8_t* row,
         target.v[3] = keepAlpha ? v.v[3] : v.v[3] - e3;
       }
       SortCandidates(cand, 16);
-      lastColour = RgbaToU32(in);
-      haveLast = true;
-      StorePixel(row + 4 * x, U32ToRgba(uint32_t(cand[kPatternThreshold[y & 3][x & 3]].value)));
+      last = kept.Keep(colour, 0, cand);
     }
+    StorePixel(row + 4 * x, U32ToRgba(last[kPatternThreshold[y & 3][x & 3]]));
   }
 }
 
@@ -453,19 +455,21 @@ void DirectPatternRow(const RdctSetup& setup, CReduceCache& cache, uint8_t* row,
 // colour and place only, so rows go to the setup's threads, each with a cache of its own.
 int DirectRows(const RdctSetup& setup, uint8_t* rgba, int w, int h, const RdctProgress& progress) {
   const int threads = PlaneThreads(setup, w, h);
+  const bool pattern = setup.nDithMode == 1;
   std::vector<std::unique_ptr<CReduceCache>> caches;
+  std::vector<PatternCandidates<uint32_t>> kept;
   try {
     for (int t = 0; t < threads; ++t) caches.push_back(std::make_unique<CReduceCache>(setup));
+    if (pattern) kept.resize(size_t(threads));
   } catch (const std::bad_alloc&) {
     return RDCT_NOMEM;
   }
-  const bool pattern = setup.nDithMode == 1;
   return RunRows(
       h, w, threads,
       [&](int y, int worker) {
         uint8_t* row = rgba + size_t(y) * size_t(w) * 4;
         if (pattern)
-          DirectPatternRow(setup, *caches[size_t(worker)], row, w, y);
+          DirectPatternRow(setup, *caches[size_t(worker)], kept[size_t(worker)], row, w, y);
         else
           DirectNoneRow(*caches[size_t(worker)], row, w);
       },

@@ -386,15 +386,21 @@ TEST(DirectReduce, PatternAtStrengthZeroEqualsNoDither) {
   EXPECT_EQ(a, b);
 }
 
-// Runs of equal pixels under the pattern dither: each pixel comes out as where its left
-// neighbour differs, at its own place in the pattern.
-TEST(DirectReduce, PatternRunsTakeThePixelsOwnLevels) {
+// A direct-colour run to 3-3-2 bits with the pattern dither.
+RunSetup PatternTo332() {
   RunSetup run;
   run.prm.m_nOutColNum = kDirectColourCount;
   run.prm.m_byDepth[0] = run.prm.m_byDepth[1] = 3, run.prm.m_byDepth[2] = 2;
   run.Make();
   run.setup.nDithMode = 1;
   run.setup.fDithLevel = 0.8f;
+  return run;
+}
+
+// Runs of equal pixels under the pattern dither: each pixel comes out as where its left
+// neighbour differs, at its own place in the pattern.
+TEST(DirectReduce, PatternRunsTakeThePixelsOwnLevels) {
+  RunSetup run = PatternTo332();
   const int w = 23, h = 6;
   std::vector<uint8_t> runs = RandomPixels(w * h, 4);
   for (int i = 1; i < w * h; ++i)
@@ -416,6 +422,33 @@ TEST(DirectReduce, PatternRunsTakeThePixelsOwnLevels) {
           EXPECT_EQ(got[i], want[i]) << x << ", " << y;
         }
   }
+}
+
+// Colours met again anywhere under the pattern dither, more of them than a worker keeps: each
+// pixel comes out as the colour does alone, at its place in the pattern.
+TEST(DirectReduce, PatternRepeatedColoursTakeTheirOwnLevels) {
+  RunSetup run = PatternTo332();
+  const int w = 160, h = 120;
+  const std::vector<uint8_t> palette = RandomPixels(5000, 8);
+  std::vector<uint8_t> px(4 * size_t(w * h));
+  uint32_t seed = 3;
+  for (int i = 0; i < w * h; ++i) std::memcpy(&px[4 * size_t(i)], &palette[4 * size_t(Lcg(seed) % 5000)], 4);
+  std::vector<uint8_t> got = px;
+  ASSERT_EQ(ReduceDirectPlane(run.setup, got.data(), w, h), RDCT_OK);
+  std::map<uint32_t, std::vector<uint8_t>> alone;  // by colour: a 4 x 4 plane of it
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = 4 * size_t(y * w + x);
+      uint32_t key;
+      std::memcpy(&key, &px[i], 4);
+      if (!alone.count(key)) {
+        std::vector<uint8_t> plane(64);
+        for (int k = 0; k < 16; ++k) std::memcpy(&plane[4 * size_t(k)], &px[i], 4);
+        ASSERT_EQ(ReduceDirectPlane(run.setup, plane.data(), 4, 4), RDCT_OK);
+        alone[key] = plane;
+      }
+      ASSERT_EQ(std::memcmp(&got[i], &alone[key][4 * size_t((y & 3) * 4 + (x & 3))], 4), 0) << x << ", " << y;
+    }
 }
 
 // The lowered channels' error diffusion runs in a wavefront on threads: every count gives the
