@@ -313,9 +313,9 @@ bool Update(const RdctSetup& setup, const ColRec* recs, const EntrySums* sums, R
 // Moves each generated entry to the plain mean of the pixels of its colours (see
 // RdctSetup::fRecentreGamma); hints holds an entry per colour to start its search from. The
 // error the moved range would have if every colour kept its entry, worked out from each
-// entry's weighted sums, bounds its weighted error from above (a colour that finds a nearer
-// entry only lowers it); when that bound exceeds `bound`, one pass measures the error itself,
-// and the range stays as it came in if that is above `bound` too.
+// entry's weighted error and sums, bounds its weighted error from above (a colour that finds a
+// nearer entry only lowers it); when that bound exceeds `bound`, one pass measures the error
+// itself, and the range stays as it came in if that is above `bound` too.
 int Recentre(const RdctSetup& setup, const ColRec* recs, const HistEntry* hist, size_t count,
              const uint8_t* hints, RGBA* range, int c, int n, double bound) {
   for (size_t i = 0; i < count; ++i)
@@ -324,10 +324,10 @@ int Recentre(const RdctSetup& setup, const ColRec* recs, const HistEntry* hist, 
   double curve[256];
   for (int v = 0; v < 256; ++v) curve[v] = std::pow(v / 255.0, gamma);
   // Per chunk and entry: the counted sums of curved red, green, blue and of alpha, and the
-  // count; the weighted sums of the colours' vectors, of their squared lengths, and the weight.
+  // count; the weighted sums of the colours' vectors, their weighted error, and the weight.
   struct Sums {
     double plain[4], count;
-    double vec[4], square, weight;
+    double vec[4], err, weight;
   };
   const size_t chunks = (count + kChunk - 1) / kChunk;
   std::vector<Sums> part;
@@ -353,12 +353,8 @@ int Recentre(const RdctSetup& setup, const ColRec* recs, const HistEntry* hist, 
         e.plain[2] += m * curve[col.b];
         e.plain[3] += m * col.a;
         e.count += m;
-        double square = 0.0;
-        for (int j = 0; j < 4; ++j) {
-          e.vec[j] += r.weight * double(r.vec.v[j]);
-          square += double(r.vec.v[j]) * double(r.vec.v[j]);
-        }
-        e.square += r.weight * square;
+        for (int j = 0; j < 4; ++j) e.vec[j] += r.weight * double(r.vec.v[j]);
+        e.err += r.weight * double(d);
         e.weight += r.weight;
       }
     }
@@ -373,7 +369,7 @@ int Recentre(const RdctSetup& setup, const ColRec* recs, const HistEntry* hist, 
         t.vec[j] += s.vec[j];
       }
       t.count += s.count;
-      t.square += s.square;
+      t.err += s.err;
       t.weight += s.weight;
     }
   const auto level = [gamma](double mean) {
@@ -393,17 +389,19 @@ int Recentre(const RdctSetup& setup, const ColRec* recs, const HistEntry* hist, 
     moved = true;
   }
   if (!moved) return RDCT_OK;
-  // Sum over colours of w |x - e|^2 = square - 2 e . vec + weight |e|^2, per entry.
+  // Per entry, from o (where it was) to v: the sum over its colours of w |x - v|^2 is
+  // err + 2 (o - v) . (vec - weight o) + weight |o - v|^2.
   double kept = 0.0;
   for (int e = 0; e < n; ++e) {
     const Sums& s = total[size_t(e)];
-    const ColVec v = conv.To(range[e]);
+    const ColVec o = conv.To(before[e]), v = conv.To(range[e]);
     double dot = 0.0, length = 0.0;
     for (int j = 0; j < 4; ++j) {
-      dot += double(v.v[j]) * s.vec[j];
-      length += double(v.v[j]) * double(v.v[j]);
+      const double step = double(o.v[j]) - double(v.v[j]);
+      dot += step * (s.vec[j] - s.weight * double(o.v[j]));
+      length += step * step;
     }
-    kept += s.square - 2.0 * dot + s.weight * length;
+    kept += s.err + 2.0 * dot + s.weight * length;
   }
   // A margin for the rounding of the two ways of adding up.
   if (kept <= bound * (1.0 - 1e-6)) return RDCT_OK;
