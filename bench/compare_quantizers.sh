@@ -20,6 +20,10 @@
 #   QUOVEX_BENCH_NO_MAGICK=1 leaves ImageMagick's quantiser out.
 #   QUOVEX_BENCH_BIG_RUNS=N runs each reduction of the large image N times (default 1);
 #   QUOVEX_BENCH_BIG_SIDE=N makes it N x N instead (a quick trial of the script).
+#   QUOVEX_BENCH_BIG_ALL=1 enlarges every photograph, not only the last, and the large rows give
+#   the means over them (one picture's largest butteraugli distance swings with small changes).
+#   QUOVEX_BENCH_TOOLS="quovo-best pngquant ..." runs only the tools named (each quovo-best row
+#   needs its peer: pngquant, and pngquant-dither for the dithered ones).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -39,13 +43,33 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 big_side=${QUOVEX_BENCH_BIG_SIDE:-4096}
-big="$work/big.png"
-convert "${photos[-1]}" -filter Lanczos -resize "${big_side}x${big_side}!" "$big"
+big_sources=("${photos[-1]}")
+[ -n "${QUOVEX_BENCH_BIG_ALL:-}" ] && big_sources=("${photos[@]}")
+bigs=()
+for src in "${big_sources[@]}"; do
+  bigs+=("$work/big-$(basename "$src")")
+  convert "$src" -filter Lanczos -resize "${big_side}x${big_side}!" "${bigs[-1]}"
+done
 big_pixels=$((big_side * big_side))
 
 tools=(quovo quovo-1t quovo-refine quovo-best pngquant quovo-best-dither quovo-best-dither-0.5 pngquant-dither)
 [ -n "$baseline" ] && tools+=(baseline)
 [ -z "${QUOVEX_BENCH_NO_MAGICK:-}" ] && tools+=(imagemagick)
+if [ -n "${QUOVEX_BENCH_TOOLS:-}" ]; then
+  read -r -a tools <<<"$QUOVEX_BENCH_TOOLS"
+  for tool in "${tools[@]}"; do
+    case $tool in
+      quovo | quovo-1t | quovo-refine | quovo-best | pngquant | pngquant-dither | imagemagick) ;;
+      quovo-best-dither | quovo-best-dither-0.5) ;;
+      baseline) [ -n "$baseline" ] || { echo "baseline needs QUOVEX_BASELINE_CLI" >&2; exit 1; } ;;
+      *) echo "unknown tool in QUOVEX_BENCH_TOOLS: $tool" >&2; exit 1 ;;
+    esac
+  done
+  peers=" ${tools[*]} "
+  [[ $peers == *" pngquant "* ]] || { echo "QUOVEX_BENCH_TOOLS needs pngquant, the peer of every row" >&2; exit 1; }
+  [[ $peers != *" quovo-best-dither"* || $peers == *" pngquant-dither "* ]] ||
+    { echo "QUOVEX_BENCH_TOOLS: the dithered quovo-best rows need pngquant-dither" >&2; exit 1; }
+fi
 big_runs=${QUOVEX_BENCH_BIG_RUNS:-1}
 # ImageMagick's quantiser is left out on the large image (minutes per run).
 big_tools=()
@@ -158,14 +182,18 @@ table() {
 set_tools=("${tools[@]}")
 measure photos "$runs" "${photos[@]}"
 set_tools=("${big_tools[@]}")
-measure big "$big_runs" "$big"
+measure big "$big_runs" "${bigs[@]}"
 
 echo "Photographs (${#photos[@]}, 768 x 512), best of $runs runs each:"
 echo
 set_tools=("${tools[@]}")
 table photos
 echo
-echo "One $big_side x $big_side image ($(basename "${photos[-1]}") enlarged), best of $big_runs run(s):"
+if [ ${#bigs[@]} -eq 1 ]; then
+  echo "One $big_side x $big_side image ($(basename "${photos[-1]}") enlarged), best of $big_runs run(s):"
+else
+  echo "The ${#bigs[@]} photographs enlarged to $big_side x $big_side (means), best of $big_runs run(s) each:"
+fi
 echo
 set_tools=("${big_tools[@]}")
 table big "$big_pixels"
