@@ -56,14 +56,11 @@ tools=(quovo quovo-1t quovo-refine quovo-best pngquant quovo-best-dither quovo-b
 [ -n "$baseline" ] && tools+=(baseline)
 [ -z "${QUOVEX_BENCH_NO_MAGICK:-}" ] && tools+=(imagemagick)
 if [ -n "${QUOVEX_BENCH_TOOLS:-}" ]; then
+  known=" ${tools[*]} baseline imagemagick "
   read -r -a tools <<<"$QUOVEX_BENCH_TOOLS"
   for tool in "${tools[@]}"; do
-    case $tool in
-      quovo | quovo-1t | quovo-refine | quovo-best | pngquant | pngquant-dither | imagemagick) ;;
-      quovo-best-dither | quovo-best-dither-0.5) ;;
-      baseline) [ -n "$baseline" ] || { echo "baseline needs QUOVEX_BASELINE_CLI" >&2; exit 1; } ;;
-      *) echo "unknown tool in QUOVEX_BENCH_TOOLS: $tool" >&2; exit 1 ;;
-    esac
+    [[ $known == *" $tool "* ]] || { echo "unknown tool in QUOVEX_BENCH_TOOLS: $tool" >&2; exit 1; }
+    [ "$tool" != baseline ] || [ -n "$baseline" ] || { echo "baseline needs QUOVEX_BASELINE_CLI" >&2; exit 1; }
   done
   peers=" ${tools[*]} "
   [[ $peers == *" pngquant "* ]] || { echo "QUOVEX_BENCH_TOOLS needs pngquant, the peer of every row" >&2; exit 1; }
