@@ -239,6 +239,7 @@ RdctSetup CColRdctEngine::MakeSetup() const {
     const bool otherWeights = ((m_dwFlags & CRF_IMPRECT) && m_pSrc && m_pSrc->m_impRct.Count() > 0) ||
                               (m_bAlphaInUse && (m_dwFlags & (CRF_ALPHA_WEIGHT | CRF_ALPHA_EDGE)));
     if (m_nDithMode == 0 && !otherWeights) s.fRecentreGamma = space.recentreGamma;
+    if (m_nDithMode == 0) s.fEdgeDamp = space.edgeDamp;
   }
   return s;
 }
@@ -253,7 +254,8 @@ BestSpace BestSpaceFor(int colours, bool diffusion) {
                    float(0.75 - 0.25 * u),
                    iterations,
                    diffusion && colours <= 128,
-                   colours <= 64 ? 1.5f : 0.0f};
+                   colours <= 64 ? 1.5f : 0.0f,
+                   float(3.0 * t + 5.0 * u)};
 }
 
 void CColRdctEngine::BuildColourSpace() {

@@ -88,12 +88,21 @@ enum RdctNotify : int {
 // colours, away from what the eye averages over its region; on photographs at 16 colours this
 // raised PSNR, SSIM and lowered CIEDE2000 and butteraugli together. With 128 colours or more
 // the spreads are narrow and it moved the measures either way by hairs.
+//
+// Without dithering, the contrast weights also fall on slopes (`edgeDamp`, see
+// RdctSetup::fEdgeDamp): 0 at 16 colours or fewer, 3 at 64, 8 at 256 or more, and the counts
+// between go from one to the next in proportion to log2 n. The colours along an edge are mixes
+// of its two sides; counted as much as a flat area's, they draw entries that no region of the
+// picture shows. On photographs, and on enlarged ones where every pixel of an edge is such a
+// mix, it raised SSIM at 64 and 256 colours and kept the other measures; at 16 colours the few
+// entries must reach the extremes, and it lowered PSNR and SSIM.
 struct BestSpace {
   double gamma, chromaGain;
   float ditherFloor;
   int refineIterations;
   bool lightness;
   float recentreGamma;
+  float edgeDamp;
 };
 BestSpace BestSpaceFor(int colours, bool diffusion = false);
 

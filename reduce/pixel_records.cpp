@@ -25,16 +25,27 @@ constexpr int kAlphaWeight[16] = {0, 1, 2, 3, 4, 5, 6, 6, 7, 7, 8, 8, 9, 9, 9, 1
 // A flat pixel weighs kContrastWeightMax and the weight falls off as 1 + (max - 1) / (1 +
 // contrast / 6), rounded, so that the palette spends its entries where banding shows rather
 // than on texture that hides it.
-uint16_t ContrastWeight(const CImgDatIf& plane, int x, int y) {
+//
+// With edgeDamp above 0 the weight is then divided by 1 + edgeDamp s / (s + 16), s being the
+// largest, over red, green and blue, of the sum of the differences between the neighbours
+// across and down (the slope, four times its mean per pixel), and rounded, at least 1: the
+// colours on a slope are mostly mixes of the two sides of an edge, which the palette need not
+// hold, and a smooth gradient's steps of a level or two keep nearly all their weight.
+uint16_t ContrastWeight(const CImgDatIf& plane, int x, int y, float edgeDamp) {
   const int xl = x > 0 ? x - 1 : x, xr = x + 1 < plane.m_nWidth ? x + 1 : x;
   const int yu = y > 0 ? y - 1 : y, yd = y + 1 < plane.m_nHeight ? y + 1 : y;
   const uint8_t *c = plane.Cell(x, y), *l = plane.Cell(xl, y), *r = plane.Cell(xr, y), *u = plane.Cell(x, yu),
                 *d = plane.Cell(x, yd);
-  int contrast = 0;
-  for (int ch = 0; ch < 3; ++ch)
+  int contrast = 0, slope = 0;
+  for (int ch = 0; ch < 3; ++ch) {
     contrast = std::max(contrast, std::abs(2 * c[ch] - l[ch] - r[ch]) + std::abs(2 * c[ch] - u[ch] - d[ch]));
+    slope = std::max(slope, std::abs(r[ch] - l[ch]) + std::abs(d[ch] - u[ch]));
+  }
   const int spread = 6 * (kContrastWeightMax - 1), den = 6 + contrast;
-  return uint16_t(1 + (2 * spread + den) / (2 * den));
+  const int weight = 1 + (2 * spread + den) / (2 * den);
+  if (!(edgeDamp > 0.0f)) return uint16_t(weight);
+  const double damped = weight * double(slope + 16) / (16.0 + (1.0 + double(edgeDamp)) * slope);
+  return uint16_t(std::max(1, int(damped + 0.5)));
 }
 
 }  // namespace
@@ -67,7 +78,7 @@ void CPixelRecordRows::Row(int level, int y, PixelRec* out) const {
     const uint8_t* c = plane.Cell(x, y);
     PixelRec& r = out[x];
     r = PixelRec{c[0], c[1], c[2], c[3], 0, 0, 1};
-    if (setup.bContrastWeight) r.weight = ContrastWeight(plane, x, y);
+    if (setup.bContrastWeight) r.weight = ContrastWeight(plane, x, y, setup.fEdgeDamp);
     if ((flags & CRF_IMPRECT) && m_regionCount > 0) {
       for (int i = 0; i < m_regionCount; ++i) {
         const ImpRct& rc = in.regions->m_impRct[i];

@@ -89,6 +89,10 @@ struct RdctSetup {
   // Pixel weights that follow local contrast: a flat area's pixels count up to
   // kContrastWeightMax (16) times a textured area's.
   bool bContrastWeight = false;
+  // Above 0, with the contrast weights: a pixel's weight is divided by 1 + fEdgeDamp s / (s +
+  // 16), s the slope around it in levels (the differences between its neighbours across and
+  // down), so the mixed colours along edges count less than flat areas and gentle gradients.
+  float fEdgeDamp = 0.0f;
   // Error diffusion passes on, of a pixel's error, a share that follows the contrast weight w
   // in its record: fDitherFloor + (1 - fDitherFloor) w / kContrastWeightMax, so all of it in a
   // flat area and the floor in texture and at edges, where the dither's noise costs detail and

@@ -364,6 +364,39 @@ TEST(BestQuality, FlatPixelsWeighMoreThanTexture) {
   }
 }
 
+// With the edge damping, a pixel on a steep straight ramp (the mixed colours of a soft edge,
+// no second difference at all) weighs a fraction of a flat pixel, while a gentle gradient of a
+// level a pixel keeps most of its weight; without it all three weigh the same.
+TEST(BestQuality, EdgeMixesWeighLessThanFlatAreasAndGradients) {
+  const CImgInf src = Painted(96, 8, [](int x, int, uint8_t* c) {
+    const int v = x < 32 ? 100 : x < 64 ? 100 + (x - 32) : std::min(255, 20 + (x - 64) * 40);
+    c[0] = c[1] = c[2] = uint8_t(v);
+  });
+  CColSpcConv conv;
+  RdctSetup setup;
+  setup.pConv = &conv;
+  setup.bContrastWeight = true;
+  for (float damp : {0.0f, 3.0f}) {
+    setup.fEdgeDamp = damp;
+    PixelRecordInput in;
+    in.source = &src;
+    in.setup = &setup;
+    std::vector<PixelRec> recs;
+    ASSERT_EQ(BuildPixelRecords(in, recs), RDCT_OK);
+    const int flat = recs[4 * 96 + 16].weight, gradient = recs[4 * 96 + 48].weight,
+              ramp = recs[4 * 96 + 66].weight;
+    EXPECT_EQ(flat, kContrastWeightMax) << damp;
+    if (damp == 0.0f) {
+      EXPECT_EQ(gradient, flat);
+      EXPECT_EQ(ramp, flat);
+    } else {
+      EXPECT_GE(gradient * 4, flat * 3);
+      EXPECT_LE(ramp * 3, flat);
+      EXPECT_GE(ramp, 1);
+    }
+  }
+}
+
 // The best quality's refined palette, its entries moved to their pixels' means where the
 // colour count asks for it, is better than its plain build in its own space (the curved RGB
 // space, with the contrast weights), at several colour counts.
@@ -381,6 +414,7 @@ TEST(BestQuality, RefinedNeverWorseThanPlainInItsOwnSpace) {
     std::copy(prm.m_aGroup, prm.m_aGroup + kGroupCount, setup.aGroup);
     setup.bContrastWeight = true;
     setup.fRecentreGamma = space.recentreGamma;
+    setup.fEdgeDamp = space.edgeDamp;
     PixelRecordInput in;
     in.source = &src;
     in.setup = &setup;
