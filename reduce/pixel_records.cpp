@@ -30,7 +30,7 @@ constexpr int kAlphaWeight[16] = {0, 1, 2, 3, 4, 5, 6, 6, 7, 7, 8, 8, 9, 9, 9, 1
 // largest, over red, green and blue, of the sum of the differences between the neighbours
 // across and down (the slope, four times its mean per pixel), and rounded, at least 1: the
 // colours on a slope are mostly mixes of the two sides of an edge, which the palette need not
-// hold, and a smooth gradient's steps of a level or two keep nearly all their weight.
+// hold, while a gradient of a level a pixel keeps 1 / (1 + edgeDamp / 9) of its weight.
 uint16_t ContrastWeight(const CImgDatIf& plane, int x, int y, float edgeDamp) {
   const int xl = x > 0 ? x - 1 : x, xr = x + 1 < plane.m_nWidth ? x + 1 : x;
   const int yu = y > 0 ? y - 1 : y, yd = y + 1 < plane.m_nHeight ? y + 1 : y;
