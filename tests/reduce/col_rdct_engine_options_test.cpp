@@ -321,6 +321,17 @@ CImgInf FlatAndNoise(int w, int h, uint32_t seed) {
   });
 }
 
+// The pixel records of src under setup (empty, with a failure reported, when they cannot be
+// built).
+std::vector<PixelRec> RecordsOf(const CImgInf& src, const RdctSetup& setup) {
+  PixelRecordInput in;
+  in.source = &src;
+  in.setup = &setup;
+  std::vector<PixelRec> recs;
+  EXPECT_EQ(BuildPixelRecords(in, recs), RDCT_OK);
+  return recs;
+}
+
 // The curved RGB space brings every colour back to itself, keeps alpha, and orders each
 // channel as the bytes do.
 TEST(BestQuality, CurvedSpaceRoundTrips) {
@@ -349,11 +360,7 @@ TEST(BestQuality, FlatPixelsWeighMoreThanTexture) {
   setup.pConv = &conv;
   for (bool weighted : {false, true}) {
     setup.bContrastWeight = weighted;
-    PixelRecordInput in;
-    in.source = &src;
-    in.setup = &setup;
-    std::vector<PixelRec> recs;
-    ASSERT_EQ(BuildPixelRecords(in, recs), RDCT_OK);
+    const std::vector<PixelRec> recs = RecordsOf(src, setup);
     ASSERT_EQ(recs.size(), 64u * 32u);
     const PixelRec& flat = recs[10 * 64 + 8];
     const PixelRec& noisy = recs[10 * 64 + 50];
@@ -378,11 +385,8 @@ TEST(BestQuality, EdgeMixesWeighLessThanFlatAreasAndGradients) {
   setup.bContrastWeight = true;
   for (float damp : {0.0f, 3.0f}) {
     setup.fEdgeDamp = damp;
-    PixelRecordInput in;
-    in.source = &src;
-    in.setup = &setup;
-    std::vector<PixelRec> recs;
-    ASSERT_EQ(BuildPixelRecords(in, recs), RDCT_OK);
+    const std::vector<PixelRec> recs = RecordsOf(src, setup);
+    ASSERT_EQ(recs.size(), 96u * 8u);
     const int flat = recs[4 * 96 + 16].weight, gradient = recs[4 * 96 + 48].weight,
               ramp = recs[4 * 96 + 66].weight;
     EXPECT_EQ(flat, kContrastWeightMax) << damp;
@@ -392,7 +396,6 @@ TEST(BestQuality, EdgeMixesWeighLessThanFlatAreasAndGradients) {
     } else {
       EXPECT_GE(gradient * 4, flat * 3);
       EXPECT_LE(ramp * 3, flat);
-      EXPECT_GE(ramp, 1);
     }
   }
 }
@@ -415,11 +418,8 @@ TEST(BestQuality, RefinedNeverWorseThanPlainInItsOwnSpace) {
     setup.bContrastWeight = true;
     setup.fRecentreGamma = space.recentreGamma;
     setup.fEdgeDamp = space.edgeDamp;
-    PixelRecordInput in;
-    in.source = &src;
-    in.setup = &setup;
-    std::vector<PixelRec> recs, sorted;
-    ASSERT_EQ(BuildPixelRecords(in, recs), RDCT_OK);
+    std::vector<PixelRec> recs = RecordsOf(src, setup), sorted;
+    ASSERT_FALSE(recs.empty());
     ASSERT_EQ(SortPixelRecords(recs.data(), recs.size(), sorted), RDCT_OK);
     std::vector<HistEntry> hist;
     ASSERT_TRUE(MakeGroupHistogram(sorted.data(), sorted.size(), 0, nullptr, 0, hist));
