@@ -57,10 +57,13 @@ tools=(quovo quovo-1t quovo-refine quovo-best pngquant quovo-best-dither quovo-b
 [ -z "${QUOVEX_BENCH_NO_MAGICK:-}" ] && tools+=(imagemagick)
 if [ -n "${QUOVEX_BENCH_TOOLS:-}" ]; then
   known=" ${tools[*]} baseline imagemagick "
-  read -r -a tools <<<"$QUOVEX_BENCH_TOOLS"
-  for tool in "${tools[@]}"; do
+  read -r -a named <<<"$QUOVEX_BENCH_TOOLS"
+  # A tool named twice runs once (its row would otherwise come twice, and its times would mix).
+  tools=()
+  for tool in "${named[@]}"; do
     [[ $known == *" $tool "* ]] || { echo "unknown tool in QUOVEX_BENCH_TOOLS: $tool" >&2; exit 1; }
     [ "$tool" != baseline ] || [ -n "$baseline" ] || { echo "baseline needs QUOVEX_BASELINE_CLI" >&2; exit 1; }
+    [[ " ${tools[*]} " == *" $tool "* ]] || tools+=("$tool")
   done
   peers=" ${tools[*]} "
   [[ $peers == *" pngquant "* ]] || { echo "QUOVEX_BENCH_TOOLS needs pngquant, the peer of every row" >&2; exit 1; }
